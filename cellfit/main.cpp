@@ -1,0 +1,61 @@
+// cellfit: matches two hexagonal cells. Reads cell A and cell B, reports
+// their in-plane lengths and mismatch, then searches matching supercells.
+#include "banner.h"
+#include "poscar.h"
+#include "search.h"
+#include "textio.h"
+
+namespace {
+
+using textio::kConsoleOut;
+
+void print(std::string_view line) { textio::write_list(kConsoleOut, {line}); }
+
+struct Cell {
+  std::string SYSNAME;
+  double SCALE;
+  poscar::LatticeMatrix AL;
+  double LEN1, LEN2;
+};
+
+// Opens a cell file on its channel and reads records 1 to 5, printing the
+// name and the two scaled lengths.
+Cell read_cell(int unit, std::string_view file) {
+  Cell c;
+  textio::open_unit(unit, file);
+  textio::rewind_unit(unit);
+  c.SYSNAME = poscar::read_title(unit, 8);
+  print(c.SYSNAME);
+  c.SCALE = poscar::read_scale(unit);
+  for (auto& v : c.AL.v) v = poscar::read_triple(unit);
+  c.LEN1 = poscar::scaled_length(c.AL.v[0], c.SCALE);
+  textio::write_list(kConsoleOut, {c.LEN1});
+  c.LEN2 = poscar::scaled_length(c.AL.v[1], c.SCALE);
+  textio::write_list(kConsoleOut, {c.LEN2});
+  return c;
+}
+
+void cellfit_main() {
+  print(banner::kRule71);
+  print(banner::kAuthor);
+  print(banner::kEmail);
+  print(banner::kAffiliation);
+  print("Usage description:");
+  print(banner::kBuild);
+  print("2. prepare input files: 02_Graphene_POSCAR and 02_MoS2_POSCAR");
+  print("3. run orthofit.x and the output files are TRAN_A1,TRAN_B1,TRAN_A2,TRAN_B2,....");
+  print("version: 1.0");
+  print("Last Modified Time: 2019.07.30");
+  print(banner::kRule71);
+
+  Cell A = read_cell(17, "02_Graphene_POSCAR");
+  Cell B = read_cell(18, "02_MoS2_POSCAR");
+  double MISMATCH = A.LEN1 / B.LEN1 - 1.0;
+  textio::write_list(kConsoleOut, {"lattice mismatch is:", MISMATCH});
+
+  cellfit::search(A.LEN1, B.LEN1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return textio::run_program(argc, argv, cellfit_main); }

@@ -1,0 +1,31 @@
+// Rendering of one output field: value in, characters appended, no I/O and
+// no state. Every decimal is the correctly rounded exact binary value.
+#pragma once
+
+#include <cstdint>      // int32_t, int64_t
+#include <string>       // the record being built
+#include <string_view>  // text items
+
+namespace textio::edit {
+
+// The 12-character list-directed integer field (I12).
+void list_integer(std::string& out, std::int32_t v);
+
+// The 24-character list-directed double field (G24.15E3 with scale 1).
+void list_double(std::string& out, double v);
+
+// Iw: right-justified, w asterisks when it does not fit.
+void int_w(std::string& out, std::int64_t v, int w);
+
+// Fw.d: d decimals, right-justified, w asterisks when it does not fit;
+// Infinity / Inf / NaN by the field's width.
+void fixed(std::string& out, double v, int w, int d);
+
+// The length of the Fw.d text of a finite value in a field wide enough for
+// all of it (leading 0 included, no padding).
+std::size_t fixed_length(double v, int d);
+
+// Aw: blanks then the text when shorter than w, its leftmost w otherwise.
+void text_w(std::string& out, std::string_view s, int w);
+
+}  // namespace textio::edit

@@ -1,0 +1,162 @@
+#include "failure.h"
+
+#include <execinfo.h>  // backtrace
+#include <signal.h>    // sigaction
+#include <unistd.h>    // write, _exit
+
+#include <cstdint>    // uintptr_t
+#include <cstring>    // strlen, strrchr
+#include <stdexcept>  // runtime_error
+
+#if defined(__SSE__)
+#include <xmmintrin.h>  // _mm_getcsr, _mm_setcsr
+#endif
+
+#include "textio.h"
+#include "units.h"
+
+namespace textio {
+namespace {
+
+bool g_throws = false;
+const char* g_image = "program";
+
+struct Message {
+  int number;
+  const char* text;
+};
+
+constexpr Message kMessages[] = {
+    {24, "end-of-file during read"},
+    {59, "list-directed I/O syntax error"},
+    {64, "input conversion error"},
+    {9, "permission to access file denied"},
+    {29, "file not found"},
+    {43, "file name specification error"},
+    {30, "open failure"},
+    {38, "error during write"},
+    {39, "error during read"},
+    {66, "output statement overflows record"},
+};
+
+void put_err(const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t k = ::write(2, p, n);
+    if (k <= 0) return;
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+}
+
+void put_err(std::string_view s) { put_err(s.data(), s.size()); }
+
+// Hex digits of a value into a 16-character field, async-signal-safe.
+void hex16(char* out, std::uintptr_t v) {
+  for (int i = 15; i >= 0; --i) {
+    out[i] = "0123456789ABCDEF"[v & 15];
+    v >>= 4;
+  }
+}
+
+// The stack-trace table: a header and one line per active frame.
+void stack_trace() {
+  put_err("Image              PC                Routine            Line        Source\n");
+  void* frames[64];
+  int n = ::backtrace(frames, 64);
+  char line[128];
+  for (int i = 1; i < n; ++i) {
+    std::size_t len = 0;
+    std::size_t il = std::strlen(g_image);
+    if (il > 18) il = 18;
+    std::memcpy(line, g_image, il);
+    len = il;
+    while (len < 19) line[len++] = ' ';
+    hex16(line + len, reinterpret_cast<std::uintptr_t>(frames[i]));
+    len += 16;
+    const char tail[] = "  Unknown               Unknown  Unknown\n";
+    std::memcpy(line + len, tail, sizeof tail - 1);
+    len += sizeof tail - 1;
+    put_err(line, len);
+  }
+}
+
+struct SignalName {
+  int sig;
+  const char* text;
+};
+
+constexpr SignalName kSignals[] = {
+    {SIGFPE, "floating-point exception (SIGFPE)"}, {SIGILL, "illegal instruction (SIGILL)"},
+    {SIGSEGV, "segmentation fault (SIGSEGV)"},     {SIGABRT, "program aborting (SIGABRT)"},
+    {SIGTERM, "process killed (SIGTERM)"},         {SIGQUIT, "process quit (SIGQUIT)"},
+    {SIGINT, "process interrupted (SIGINT)"},
+};
+
+void on_signal(int sig) {
+  const char* text = "fatal signal";
+  for (const auto& s : kSignals)
+    if (s.sig == sig) text = s.text;
+  put_err("textio: severe: ");
+  put_err(text, std::strlen(text));
+  put_err("\n");
+  stack_trace();
+  ::_exit(128 + sig);
+}
+
+void install_signal_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (const auto& s : kSignals) ::sigaction(s.sig, &sa, nullptr);
+}
+
+void enable_flush_to_zero() {
+#if defined(__SSE__)
+  _mm_setcsr(_mm_getcsr() | 0x8040u);  // FTZ (bit 15) and DAZ (bit 6)
+#endif
+}
+
+}  // namespace
+
+std::string failure_text(int message, int unit, std::string_view file) {
+  std::string text = "unknown error";
+  for (const auto& m : kMessages)
+    if (m.number == message) text = m.text;
+  return text + ", unit " + std::to_string(unit) + ", file " + std::string(file);
+}
+
+std::string failure_line(int message, int unit, std::string_view file) {
+  return "textio: severe (" + std::to_string(message) + "): " + failure_text(message, unit, file);
+}
+
+void set_failure_throws(bool throws) { g_throws = throws; }
+
+void fail(int message, int unit, std::string_view file) {
+  if (g_throws) throw Failure{message, unit, std::string(file)};
+  put_err(failure_line(message, unit, file) + "\n");
+  stack_trace();
+  units::close_all(false);
+  ::_exit(message);
+}
+
+void refuse(std::string_view line) {
+  if (g_throws) throw std::runtime_error(std::string(line));
+  put_err(std::string(line) + "\n");
+  units::close_all(false);
+  ::_exit(1);
+}
+
+int run_program(int argc, char** argv, void (*body)()) {
+  if (argc > 0 && argv[0] != nullptr) {
+    const char* slash = std::strrchr(argv[0], '/');
+    g_image = slash ? slash + 1 : argv[0];
+  }
+  install_signal_handlers();
+  units::reset(0, 1);
+  enable_flush_to_zero();
+  body();
+  units::close_all(true);
+  return 0;
+}
+
+}  // namespace textio

@@ -1,0 +1,27 @@
+// Failure reports: the message table, the report line and stack trace, and
+// a mode for tests and fuzzing in which a failure throws instead of exiting.
+#pragma once
+
+#include <string>       // file names
+#include <string_view>  // message text
+
+namespace textio {
+
+// What a failing statement reports: message number, channel and file name.
+struct Failure {
+  int message;
+  int unit;
+  std::string file;
+};
+
+// The message text of a number with the channel and file filled in.
+std::string failure_text(int message, int unit, std::string_view file);
+
+// The first line of a report, without its line feed.
+std::string failure_line(int message, int unit, std::string_view file);
+
+// When set, fail() throws Failure and refuse() throws std::runtime_error,
+// without printing or exiting (tests and fuzz targets).
+void set_failure_throws(bool throws);
+
+}  // namespace textio

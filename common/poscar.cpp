@@ -1,0 +1,124 @@
+#include "poscar.h"
+
+#include <cmath>  // sqrt, isfinite
+
+#include "edit.h"
+#include "textio.h"
+
+namespace poscar {
+namespace {
+
+// The width of one F16.12-style field: 16, or one more than a text that
+// would leave no blank before it.
+int real_width(double v) {
+  if (v > -9.9 && v < 99.9) return 16;  // a blank always remains
+  std::size_t len = textio::edit::fixed_length(v, 12);
+  return len + 1 > 16 ? static_cast<int>(len + 1) : 16;
+}
+
+std::string real_format(int w0, int w1, int w2) {
+  std::string text = "(";
+  for (int w : {w0, w1, w2}) {
+    text += 'F';
+    text += std::to_string(w);
+    text += ".12,";
+  }
+  text.back() = ')';
+  return text;
+}
+
+const textio::Format& real3() {
+  static const textio::Format f("(F16.12,F16.12,F16.12)");
+  return f;
+}
+
+}  // namespace
+
+double scaled_length(const Vec3& v, double scale) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]) * scale; }
+
+std::string read_title(int unit, std::size_t width) {
+  std::string name(width, ' ');
+  textio::read_list(unit, {name});
+  return name;
+}
+
+double read_scale(int unit) {
+  double s = 0.0;
+  textio::read_list(unit, {s});
+  return s;
+}
+
+Vec3 read_triple(int unit) {
+  Vec3 v{};
+  textio::read_list(unit, {v[0], v[1], v[2]});
+  return v;
+}
+
+void write_title(int unit, std::string_view name_a, std::string_view name_b) {
+  static const textio::Format f("(A6,A6)");
+  textio::write_formatted(unit, f, {name_a, name_b});
+}
+
+void write_scale(int unit) {
+  static const textio::Format f("(F12.8)");
+  textio::write_formatted(unit, f, {1.0f});
+}
+
+void write_vector(int unit, const Vec3& v) {
+  int w0 = real_width(v[0]), w1 = real_width(v[1]), w2 = real_width(v[2]);
+  if (w0 == 16 && w1 == 16 && w2 == 16) {
+    textio::write_formatted(unit, real3(), {v[0], v[1], v[2]});
+    return;
+  }
+  textio::write_formatted(unit, textio::Format(real_format(w0, w1, w2)), {v[0], v[1], v[2]});
+}
+
+void write_vector(int unit, float x, float y, double z) {
+  int w2 = real_width(z);
+  if (w2 == 16) {
+    textio::write_formatted(unit, real3(), {x, y, z});
+    return;
+  }
+  textio::write_formatted(unit, textio::Format(real_format(16, 16, w2)), {x, y, z});
+}
+
+void write_species(int unit, std::span<const std::string> names) {
+  static const textio::Format five("(5(A4,2X))");
+  std::vector<textio::Item> items(names.begin(), names.end());
+  if (names.size() <= 5) {
+    textio::write_formatted(unit, five, items);
+    return;
+  }
+  std::string text = "(";
+  text += std::to_string(names.size());
+  text += "(A4,2X))";
+  textio::write_formatted(unit, textio::Format(text), items);
+}
+
+void write_counts(int unit, std::span<const std::int32_t> counts) {
+  static const textio::Format five("(5(I4,2X))");
+  bool narrow = true;
+  for (auto c : counts)
+    if (c > 9999 || c < -999) narrow = false;
+  std::vector<textio::Item> items(counts.begin(), counts.end());
+  if (counts.empty() || (narrow && counts.size() <= 5)) {
+    textio::write_formatted(unit, five, items);
+    return;
+  }
+  std::string text = "(";
+  for (auto c : counts) {
+    int w = static_cast<int>(std::to_string(c).size());
+    text += 'I';
+    text += std::to_string(w < 4 ? 4 : w);
+    text += ",2X,";
+  }
+  text.back() = ')';
+  textio::write_formatted(unit, textio::Format(text), items);
+}
+
+void write_mode(int unit) {
+  static const textio::Format f("(A8)");
+  textio::write_formatted(unit, f, {"Direct"});
+}
+
+}  // namespace poscar

@@ -1,0 +1,55 @@
+// POSCAR structure files: the records the programs read, one entry per
+// record, and the records plystak writes.
+#pragma once
+
+#include <array>        // vectors
+#include <cstdint>      // int32_t
+#include <span>         // name and count lists
+#include <string>       // names
+#include <string_view>  // names
+#include <vector>       // tables
+
+namespace poscar {
+
+using Vec3 = std::array<double, 3>;
+
+// Three lattice vectors as rows, exactly as records 3 to 5 hold them.
+struct LatticeMatrix {
+  std::array<Vec3, 3> v{};
+};
+
+// What plystak keeps of one structure file.
+struct Structure {
+  std::string SYSNAME = std::string(8, ' ');
+  double SCALE = 0.0;
+  LatticeMatrix AL;
+  std::vector<std::string> ELE_NAME;  // n names of 2 characters
+  std::vector<std::int32_t> NITYPE;   // n counts
+  std::int32_t NATOM = 0;
+  std::vector<Vec3> POS;  // NATOM rows
+};
+
+// sqrt((x*x + y*y) + z*z) * scale, in that order.
+double scaled_length(const Vec3& v, double scale);
+
+// Record 1: the first list-directed text value, cut or padded to width.
+std::string read_title(int unit, std::size_t width);
+
+// Record 2: the first value, a double.
+double read_scale(int unit);
+
+// Records 3 to 5 and the position records: three doubles, one statement.
+Vec3 read_triple(int unit);
+
+// Written records, each one formatted statement. Lattice and position values
+// use F16.12; one whose text would leave no blank before it gets a field one
+// wider than its text.
+void write_title(int unit, std::string_view name_a, std::string_view name_b);
+void write_scale(int unit);                 // the single 1 in F12.8
+void write_vector(int unit, const Vec3& v);  // a lattice or position record
+void write_vector(int unit, float x, float y, double z);
+void write_species(int unit, std::span<const std::string> names);  // 5(A4,2X) up to five, else one record
+void write_counts(int unit, std::span<const std::int32_t> counts);  // 5(I4,2X) likewise, wider past I4
+void write_mode(int unit);                  // "Direct" in A8
+
+}  // namespace poscar

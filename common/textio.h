@@ -1,0 +1,114 @@
+// The text layer: every console line, file record and failure of the programs
+// goes through these entries. Programs never touch bytes, descriptors or number
+// text themselves; this layer knows nothing about structure files.
+#pragma once
+
+#include <cstdint>           // int32_t
+#include <initializer_list>  // statement item lists
+#include <span>              // item and target lists of run-time length
+#include <string>            // fixed-length texts, results
+#include <string_view>       // text items
+
+#include "format.h"  // Format: a compiled format text
+
+namespace textio {
+
+// Channel numbers of the connections that are not files; shown in reports.
+inline constexpr int kConsoleOut = -1;  // standard output
+inline constexpr int kConsoleIn = -4;   // standard input
+inline constexpr int kInternal = -5;    // a text variable used as a record
+
+// One item of an output statement: a text (its whole length, trailing blanks
+// included), a 32-bit integer, a double, or a single (formatted output only).
+struct Item {
+  enum class Kind : std::uint8_t { Integer, Double, Single, Text };
+  Kind kind;
+  std::int32_t i = 0;
+  double d = 0.0;
+  float f = 0.0f;
+  std::string_view text;
+
+  Item(std::int32_t v) : kind(Kind::Integer), i(v) {}
+  Item(double v) : kind(Kind::Double), d(v) {}
+  Item(float v) : kind(Kind::Single), f(v) {}
+  Item(std::string_view v) : kind(Kind::Text), text(v) {}
+  Item(const char* v) : kind(Kind::Text), text(v) {}
+  Item(const std::string& v) : kind(Kind::Text), text(v) {}
+};
+
+// One target of an input statement. A text target is a fixed-length text:
+// its current size is its length, and a value is stored left-justified,
+// padded with blanks or cut to that length.
+struct Target {
+  enum class Kind : std::uint8_t { Integer, Double, Text };
+  Kind kind;
+  void* p;
+
+  Target(std::int32_t& v) : kind(Kind::Integer), p(&v) {}
+  Target(double& v) : kind(Kind::Double), p(&v) {}
+  Target(std::string& v) : kind(Kind::Text), p(&v) {}
+};
+
+// ---- output -------------------------------------------------------------
+
+// List-directed output statement to a channel (console or file): one or more
+// records of at most 80 characters.
+void write_list(int unit, std::initializer_list<Item> items);
+void write_list(int unit, std::span<const Item> items);
+
+// List-directed write into a text variable: one record as long as the
+// variable, blank filled; a longer result stops with message 66.
+void write_list(std::string& var, std::initializer_list<Item> items);
+
+// Formatted output statement to a channel, with format reversion.
+void write_formatted(int unit, const Format& fmt, std::initializer_list<Item> items);
+void write_formatted(int unit, const Format& fmt, std::span<const Item> items);
+
+// Formatted write into a text variable: the record from its first character,
+// the rest blank; a record longer than the variable stops with message 66.
+void write_formatted(std::string& var, const Format& fmt, std::initializer_list<Item> items);
+
+// The text without its trailing blanks.
+std::string trim(std::string_view text);
+
+// ---- input --------------------------------------------------------------
+
+// List-directed input statement from a channel (standard input or a file).
+void read_list(int unit, std::initializer_list<Target> targets);
+void read_list(int unit, std::span<const Target> targets);
+
+// List-directed input from a text variable holding exactly one record.
+void read_list(std::string_view var, std::initializer_list<Target> targets);
+void read_list(std::string_view var, std::span<const Target> targets);
+
+// The next record of a file channel into a fixed-length text (size kept):
+// padded with blanks, or cut with the rest of that record skipped.
+void read_record(int unit, std::string& line);
+
+// ---- channels -----------------------------------------------------------
+
+// Connects a file (name blank padded or not) to a channel: read and write,
+// created if missing, never truncated here, read-only retry on refusal.
+void open_unit(int unit, std::string_view name);
+
+// Positions a channel at its first record; the next record written cuts the
+// file off right after itself.
+void rewind_unit(int unit);
+
+// ---- start, end and failures ----------------------------------------------
+
+// Runs a program: installs signal handlers, connects the console, enables
+// flush-to-zero and denormals-are-zero, calls body, then closes every
+// channel and returns the exit status 0 (or stops with a report).
+int run_program(int argc, char** argv, void (*body)());
+
+// Stops with the failure report of a message number: one line
+// "textio: severe (NN): <text>, unit U, file PATH", a stack trace, all
+// channels closed, exit status NN.
+[[noreturn]] void fail(int message, int unit, std::string_view file);
+
+// Stops a program that refuses its input: the one line on standard error,
+// every channel closed, exit status 1.
+[[noreturn]] void refuse(std::string_view line);
+
+}  // namespace textio

@@ -1,0 +1,246 @@
+#include "units.h"
+
+#include <fcntl.h>     // open
+#include <sys/stat.h>  // fstat
+#include <unistd.h>    // read, write, lseek, ftruncate, close, getcwd, isatty, ttyname
+
+#include <cerrno>  // errno
+#include <map>     // the channel table
+
+#include "failure.h"
+#include "textio.h"
+
+namespace textio {
+namespace {
+
+constexpr std::size_t kReadChunk = 1 << 16;
+constexpr std::size_t kWriteBlock = 1 << 20;
+
+struct TextUnit {
+  int fd = -1;
+  bool console = false;  // output record by record, descriptor not ours
+  bool regular = false;  // a regular file: truncation applies
+  std::string path;      // absolute, as reports show it
+  // reading
+  std::string rbuf;
+  std::size_t rpos = 0;
+  bool eof = false;
+  // writing: the first record after connecting or rewinding goes out at
+  // once (so a refused write shows at that record); later ones in blocks
+  std::string wbuf;
+  bool first_write = true;
+  bool truncate_next = false;
+};
+
+struct Table {
+  std::map<int, TextUnit> units;
+  int in_fd = 0;
+  int out_fd = 1;
+  Table() { connect_console(); }
+  void connect_console() {
+    TextUnit in;
+    in.fd = in_fd;
+    in.console = true;
+    units[kConsoleIn] = std::move(in);
+    TextUnit out;
+    out.fd = out_fd;
+    out.console = true;
+    units[kConsoleOut] = std::move(out);
+  }
+};
+
+Table& table() {
+  static Table t;
+  return t;
+}
+
+bool write_all(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t k = ::write(fd, p, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+// Writes the buffered records; false when the system refuses. The buffer is
+// dropped either way, so nothing is written twice.
+bool flush(TextUnit& u) {
+  if (u.wbuf.empty()) return true;
+  bool ok = write_all(u.fd, u.wbuf.data(), u.wbuf.size());
+  u.wbuf.clear();
+  return ok;
+}
+
+std::string console_name(int fd, const char* fallback) {
+  if (::isatty(fd)) {
+    if (const char* n = ::ttyname(fd)) return n;
+  }
+  return fallback;
+}
+
+std::string current_dir() {
+  std::string buf(4096, '\0');
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return buf;
+}
+
+}  // namespace
+
+namespace units {
+
+bool next_record(int unit, std::string_view& record) {
+  auto& units = table().units;
+  auto it = units.find(unit);
+  if (it == units.end()) return false;
+  TextUnit& u = it->second;
+  for (;;) {
+    std::size_t nl = u.rbuf.find('\n', u.rpos);
+    if (nl != std::string::npos) {
+      record = std::string_view(u.rbuf).substr(u.rpos, nl - u.rpos);
+      u.rpos = nl + 1;
+      return true;
+    }
+    if (u.eof) {
+      if (u.rpos >= u.rbuf.size()) return false;
+      record = std::string_view(u.rbuf).substr(u.rpos);  // a last record without its line feed
+      u.rpos = u.rbuf.size();
+      return true;
+    }
+    u.rbuf.erase(0, u.rpos);
+    u.rpos = 0;
+    std::size_t have = u.rbuf.size();
+    u.rbuf.resize(have + kReadChunk);
+    ssize_t k;
+    do {
+      k = ::read(u.fd, u.rbuf.data() + have, kReadChunk);
+    } while (k < 0 && errno == EINTR);
+    if (k < 0) {
+      u.rbuf.resize(have);
+      fail(39, unit, file_name(unit));
+    }
+    u.rbuf.resize(have + static_cast<std::size_t>(k));
+    if (k == 0) u.eof = true;
+  }
+}
+
+void put_record(int unit, std::string_view record) {
+  auto& units = table().units;
+  auto it = units.find(unit);
+  if (it == units.end()) fail(30, unit, file_name(unit));
+  TextUnit& u = it->second;
+  if (u.console || u.first_write) {
+    std::string line;
+    line.reserve(record.size() + 1);
+    line.append(record);
+    line += '\n';
+    if (!write_all(u.fd, line.data(), line.size())) fail(38, unit, file_name(unit));
+    if (u.truncate_next && u.regular) {
+      off_t here = ::lseek(u.fd, 0, SEEK_CUR);
+      if (here < 0 || ::ftruncate(u.fd, here) != 0) fail(38, unit, file_name(unit));
+    }
+    u.truncate_next = false;
+    u.first_write = false;
+    return;
+  }
+  u.wbuf.append(record);
+  u.wbuf += '\n';
+  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(38, unit, file_name(unit));
+}
+
+std::string file_name(int unit) {
+  if (unit == kConsoleIn) return console_name(table().in_fd, "stdin");
+  if (unit == kConsoleOut) return console_name(table().out_fd, "stdout");
+  auto& units = table().units;
+  auto it = units.find(unit);
+  if (it == units.end()) return "";
+  return it->second.path;
+}
+
+void close_all(bool report) {
+  for (auto& [number, u] : table().units) {
+    if (u.console) continue;
+    bool ok = flush(u);
+    if (!ok && report) fail(38, number, u.path);
+  }
+  for (auto it = table().units.begin(); it != table().units.end();) {
+    if (it->second.console) {
+      ++it;
+      continue;
+    }
+    if (it->second.fd >= 0) ::close(it->second.fd);
+    it = table().units.erase(it);
+  }
+}
+
+void reset(int in_fd, int out_fd) {
+  Table& t = table();
+  for (auto& [number, u] : t.units)
+    if (!u.console && u.fd >= 0) ::close(u.fd);
+  t.units.clear();
+  t.in_fd = in_fd;
+  t.out_fd = out_fd;
+  t.connect_console();
+}
+
+}  // namespace units
+
+void open_unit(int unit, std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  std::string path(name);
+  std::string abs = !path.empty() && path.front() == '/' ? path : current_dir() + "/" + path;
+  auto& units = table().units;
+  auto it = units.find(unit);
+  if (it != units.end() && !it->second.console) {
+    if (it->second.path == abs) return;  // the same file keeps its connection
+    TextUnit& old = it->second;
+    bool ok = flush(old);
+    ::close(old.fd);
+    std::string old_path = old.path;
+    units.erase(it);
+    if (!ok) fail(38, unit, old_path);
+  }
+  if (path.empty()) fail(43, unit, abs);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int err = errno;
+    if (err == EACCES || err == EROFS || err == EPERM) {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) fail(9, unit, abs);
+    } else if (err == ENOENT) {
+      fail(29, unit, abs);
+    } else if (err == ENOTDIR || err == ENAMETOOLONG) {
+      fail(43, unit, abs);
+    } else {
+      fail(30, unit, abs);
+    }
+  }
+  TextUnit u;
+  u.fd = fd;
+  u.path = abs;
+  struct stat st {};
+  u.regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  units[unit] = std::move(u);
+}
+
+void rewind_unit(int unit) {
+  auto& units = table().units;
+  auto it = units.find(unit);
+  if (it == units.end() || it->second.console) return;
+  TextUnit& u = it->second;
+  if (!flush(u)) fail(38, unit, u.path);
+  ::lseek(u.fd, 0, SEEK_SET);
+  u.rbuf.clear();
+  u.rpos = 0;
+  u.eof = false;
+  u.first_write = true;
+  u.truncate_next = true;
+}
+
+}  // namespace textio

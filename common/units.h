@@ -1,0 +1,31 @@
+// The channel table: file connections, the console, record reading and
+// record writing, closing everything at the end. Used by the readers and
+// writers of the text layer; programs use the entries of textio.h.
+#pragma once
+
+#include <string>       // paths
+#include <string_view>  // records
+
+namespace textio::units {
+
+// The next record of a channel (file or standard input), without its line
+// feed; valid until the next call for that channel. False at end of file.
+// A read error stops with message 39.
+bool next_record(int unit, std::string_view& record);
+
+// Hands one record (its line feed added here) to a channel: the console at
+// once, a file through its buffer. A refused write stops with message 38.
+void put_record(int unit, std::string_view record);
+
+// The name a failure report shows for a channel.
+std::string file_name(int unit);
+
+// Writes every buffered record and closes every channel. With report set, a
+// refused write stops with message 38; otherwise errors are ignored.
+void close_all(bool report);
+
+// Connects the console to other descriptors (tests) and forgets every
+// file connection without writing anything.
+void reset(int in_fd, int out_fd);
+
+}  // namespace textio::units

@@ -1,0 +1,46 @@
+#include "stacking.h"
+
+#include <cmath>  // isfinite
+
+namespace plystak {
+
+void process_layer(std::vector<poscar::Vec3>& pos, const poscar::Vec3& OFF_CEN, double height_z) {
+  for (auto& p : pos) {
+    p[0] = p[0] - OFF_CEN[0];
+    p[1] = p[1] - OFF_CEN[1];
+    p[2] = (p[2] - OFF_CEN[2]) * height_z;
+  }
+}
+
+HeightRange height_range(const std::vector<poscar::Vec3>& pos) {
+  HeightRange r{pos.front()[2], pos.front()[2]};
+  for (const auto& p : pos) {
+    if (p[2] < r.lowest) r.lowest = p[2];
+    if (p[2] > r.highest) r.highest = p[2];
+  }
+  return r;
+}
+
+Stack stack_layers(double VACUUM, double DIST, const HeightRange& a, const HeightRange& b) {
+  Stack s{};
+  s.DELTA_A = a.highest - a.lowest;
+  s.DELTA_B = b.highest - b.lowest;
+  s.CELL_C = ((VACUUM + DIST) + s.DELTA_A) + s.DELTA_B;
+  s.SHIFT_A = (DIST - a.lowest) + b.highest;
+  return s;
+}
+
+bool to_stacked_fractions(std::vector<poscar::Vec3>& pos_a, std::vector<poscar::Vec3>& pos_b, const Stack& s) {
+  bool finite = true;
+  for (auto& p : pos_a) {
+    p[2] = (p[2] + s.SHIFT_A) / s.CELL_C;
+    finite = finite && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+  }
+  for (auto& p : pos_b) {
+    p[2] = p[2] / s.CELL_C;
+    finite = finite && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+  }
+  return finite;
+}
+
+}  // namespace plystak

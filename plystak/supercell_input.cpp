@@ -1,0 +1,117 @@
+#include "supercell_input.h"
+
+#include <cmath>   // isfinite
+#include <limits>  // int32 range
+#include <vector>  // targets
+
+#include "textio.h"
+
+namespace plystak {
+namespace {
+
+using textio::kConsoleOut;
+
+bool numeric(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// A mode word that begins with C or K (either case) means Cartesian.
+bool cartesian(std::string_view mode) {
+  std::size_t b = mode.find_first_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  char c = mode[b];
+  return c == 'C' || c == 'c' || c == 'K' || c == 'k';
+}
+
+// Fractional coordinates of Cartesian positions p: p times the inverse of
+// the lattice (rows are vectors), the scale cancelling.
+void to_fractional(std::vector<poscar::Vec3>& pos, const poscar::LatticeMatrix& L) {
+  const auto& a = L.v;
+  double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  double inv[3][3];
+  inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
+  inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
+  inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
+  inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
+  inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+  inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
+  inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
+  inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
+  inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+  for (auto& p : pos) {
+    poscar::Vec3 f;
+    for (int j = 0; j < 3; ++j) f[j] = p[0] * inv[0][j] + p[1] * inv[1][j] + p[2] * inv[2][j];
+    p = f;
+  }
+}
+
+}  // namespace
+
+std::int32_t num_elements(std::string_view text) {
+  std::int32_t count = 0;
+  bool LAST_INT = false;
+  for (char c : text) {
+    bool now = numeric(c);
+    if (LAST_INT && !now) ++count;
+    LAST_INT = now;
+  }
+  if (LAST_INT) ++count;  // a run reaching the last character
+  return count;
+}
+
+void read_structure(int unit, std::string_view file, poscar::Structure& s, double& LEN1, double& LEN2,
+                    std::string& LINE1, std::string& LINE2) {
+  static const textio::Format found("(3X,A,I5,A)"), heading("(3X,A)"), plain("(A)"), row("(5X,I3,I6)"),
+      total("(5X,A,I5)");
+  textio::open_unit(unit, file);
+  textio::rewind_unit(unit);
+  s.SYSNAME = poscar::read_title(unit, 8);
+  textio::write_list(kConsoleOut, {s.SYSNAME});
+  s.SCALE = poscar::read_scale(unit);
+  for (auto& v : s.AL.v) v = poscar::read_triple(unit);
+  LEN1 = poscar::scaled_length(s.AL.v[0], s.SCALE);
+  textio::write_list(kConsoleOut, {LEN1});
+  LEN2 = poscar::scaled_length(s.AL.v[1], s.SCALE);
+  textio::write_list(kConsoleOut, {LEN2});
+
+  textio::read_record(unit, LINE1);
+  textio::read_record(unit, LINE2);
+  std::int32_t n = num_elements(LINE2);
+  textio::write_formatted(kConsoleOut, found, {"Found ", n, " atom type(s)"});
+
+  auto count = static_cast<std::size_t>(n > 0 ? n : 0);
+  s.ELE_NAME.assign(count, std::string(2, ' '));
+  s.NITYPE.assign(count, 0);
+  std::vector<textio::Target> targets;
+  for (auto& name : s.ELE_NAME) targets.emplace_back(name);
+  textio::read_list(std::string_view(LINE1), targets);
+  targets.clear();
+  for (auto& c : s.NITYPE) targets.emplace_back(c);
+  textio::read_list(std::string_view(LINE2), targets);
+
+  textio::write_formatted(kConsoleOut, heading, {"Number of atom for each type:"});
+  textio::write_formatted(kConsoleOut, plain, {"     Type   No."});
+  long long sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    textio::write_formatted(kConsoleOut, row, {static_cast<std::int32_t>(i + 1), s.NITYPE[i]});
+    sum += s.NITYPE[i];
+  }
+  if (sum > std::numeric_limits<std::int32_t>::max() || sum < std::numeric_limits<std::int32_t>::min())
+    textio::refuse("plystak: " + std::string(file) + ": the atom counts add up to " + std::to_string(sum) +
+                   ", more than a structure can hold");
+  s.NATOM = static_cast<std::int32_t>(sum);
+  textio::write_formatted(kConsoleOut, total, {"Total No. atom:", s.NATOM});
+
+  std::string mode(255, ' ');
+  textio::read_record(unit, mode);
+  s.POS.clear();
+  for (std::int32_t i = 0; i < s.NATOM; ++i) s.POS.push_back(poscar::read_triple(unit));
+
+  if (s.NATOM <= 0)
+    textio::refuse("plystak: " + std::string(file) + ": the layer has no atoms (total " + std::to_string(s.NATOM) +
+                   "), nothing to stack");
+  if (!(s.SCALE > 0.0))
+    textio::refuse("plystak: " + std::string(file) + ": the scale factor must be positive to stack the layer");
+  if (cartesian(mode)) to_fractional(s.POS, s.AL);
+}
+
+}  // namespace plystak

@@ -1,0 +1,23 @@
+// Reading one supercell file with its console report: name, lengths, the
+// species found, the counts, then the positions.
+#pragma once
+
+#include <cstdint>      // int32_t
+#include <string>       // LINE1, LINE2
+#include <string_view>  // file name
+
+#include "poscar.h"
+
+namespace plystak {
+
+// The number of numeric fields (maximal runs of digits and points) in a text.
+std::int32_t num_elements(std::string_view text);
+
+// Reads a structure on its channel, printing its report. LINE1 and LINE2 are
+// the shared 255-character buffers of records 6 and 7. A layer that cannot
+// be stacked (no atoms, a scale of 0 or less) is refused naming the file.
+// Cartesian positions are turned into fractional ones of its own lattice.
+void read_structure(int unit, std::string_view file, poscar::Structure& s, double& LEN1, double& LEN2,
+                    std::string& LINE1, std::string& LINE2);
+
+}  // namespace plystak
