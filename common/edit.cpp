@@ -3,6 +3,7 @@
 #include <charconv>  // to_chars: exact, locale-free decimal text
 #include <cmath>     // isnan, isinf
 #include <cstdlib>   // abs
+#include <cstring>   // memcpy
 
 namespace textio::edit {
 namespace {
@@ -46,6 +47,127 @@ bool fixed_text(std::string& out, double v, int w, int d) {
   out += '.';
   out.append(frac);
   return true;
+}
+
+// ---- exact fixed-point path for values of modest magnitude -------------
+//
+// A finite double is m * 2^e with an integer m < 2^53. Rounding it to d
+// decimals is rounding m * 10^d / 2^-e to an integer: with 10^d < 2^64 the
+// product fits in 117 bits, so one 128-bit multiply, a shift and a look at
+// the remainder give the correctly rounded result, ties to even, as the
+// general conversion does. Values whose rounded result does not fit in
+// 64 bits take the general path.
+
+constexpr std::uint64_t kPow10[20] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+
+// |v| * 10^d rounded to an integer (ties to even) into q; false when v is
+// not finite, d > 19, or the result reaches 10^19.
+bool scaled_round(double v, int d, std::uint64_t& q) {
+  if (d < 0 || d > 19) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7ff) return false;
+  int e = -1074;
+  if (biased != 0) {
+    m |= std::uint64_t{1} << 52;
+    e = biased - 1075;
+  }
+  if (m == 0) {
+    q = 0;
+    return true;
+  }
+  if (e >= 0) return false;  // |v| >= 2^52: no room left for decimals
+  const int s = -e;
+  if (s >= 118) {  // m * 10^d < 2^117 <= half of 2^s: rounds to 0
+    q = 0;
+    return true;
+  }
+  __extension__ typedef unsigned __int128 u128;
+  const u128 n = static_cast<u128>(m) * kPow10[d];
+  u128 qq = n >> s;
+  const u128 r = n - (qq << s);
+  const u128 half = static_cast<u128>(1) << (s - 1);
+  if (r > half || (r == half && (qq & 1) != 0)) ++qq;
+  if (qq >= kPow10[19]) return false;
+  q = static_cast<std::uint64_t>(qq);
+  return true;
+}
+
+// "00" to "99": two digits per step.
+constexpr char kPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// The n lowest decimal digits of v (leading zeros included; v < 10^n)
+// ending at p; returns their start.
+char* put_digits(char* p, std::uint64_t v, int n) {
+  while (n >= 8) {
+    auto chunk = static_cast<std::uint32_t>(v % 100000000U);
+    v /= 100000000U;
+    for (int k = 0; k < 4; ++k) {
+      p -= 2;
+      std::memcpy(p, kPairs + 2 * (chunk % 100), 2);
+      chunk /= 100;
+    }
+    n -= 8;
+  }
+  auto c = static_cast<std::uint32_t>(v);
+  for (; n >= 2; n -= 2) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (c % 100), 2);
+    c /= 100;
+  }
+  if (n == 1) *--p = static_cast<char>('0' + c);
+  return p;
+}
+
+// Fw.d from the rounded scaled magnitude q: the same text as the general
+// path, or asterisks when it cannot fit.
+void fixed_from_scaled(std::string& out, bool neg, std::uint64_t q, int w, int d) {
+  char buf[48];
+  char* end = buf + sizeof buf;
+  std::uint64_t ip = q / kPow10[d];
+  char* p = put_digits(end, q - ip * kPow10[d], d);
+  *--p = '.';
+  const bool zero_int = ip == 0;
+  int ip_digits = 1;
+  while (ip_digits < 19 && ip >= kPow10[ip_digits]) ++ip_digits;
+  p = put_digits(p, ip, ip_digits);
+  if (q == 0) neg = false;  // negative values that round to zero are unsigned
+  std::size_t len = static_cast<std::size_t>(end - p) + (neg ? 1 : 0);
+  const auto uw = static_cast<std::size_t>(w);
+  if (zero_int && len > uw) {  // drop the optional 0
+    ++p;
+    --len;
+  }
+  if (len > uw) {
+    out.append(uw, '*');
+    return;
+  }
+  pad(out, uw, len);
+  if (neg) out += '-';
+  out.append(p, static_cast<std::size_t>(end - p));
 }
 
 // The decimal exponent of a to_chars scientific text such as "1.5e-05".
@@ -99,6 +221,11 @@ void fixed(std::string& out, double v, int w, int d) {
     }
     return;
   }
+  std::uint64_t q;
+  if (scaled_round(v, d, q)) {
+    fixed_from_scaled(out, std::signbit(v), q, w, d);
+    return;
+  }
   if (!fixed_text(out, v, w, d)) out.append(uw, '*');
 }
 
@@ -134,6 +261,26 @@ void list_double(std::string& out, double v) {
   if (v == 0.0) {  // either sign
     out += "  0.000000000000000E+000";
     return;
+  }
+  // Fixed-point form of a value from 0.1 to below 10^15: H is the number
+  // of integer digits, one more when the 15-digit rounding carries into a
+  // new digit (0.99999999999999995 gives 1.00000000000000).
+  const double a = std::fabs(v);
+  if (a >= 0.1 && a < 1e15) {
+    int h = 0;
+    if (a >= 1.0) {
+      auto ip = static_cast<std::uint64_t>(a);
+      while (h < 16 && ip >= kPow10[h]) ++h;
+    }
+    std::uint64_t q;
+    if (scaled_round(a, 15 - h, q)) {
+      if (q >= kPow10[15]) ++h;
+      if (h <= 15 && (q < kPow10[15] || scaled_round(a, 15 - h, q))) {
+        fixed_from_scaled(out, std::signbit(v), q, 19, 15 - h);
+        out.append(5, ' ');
+        return;
+      }
+    }
   }
   char buf[64];
   // The 15-digit rounding decides the form.

@@ -104,6 +104,8 @@ void on_signal(int sig) {
 }
 
 void install_signal_handlers() {
+  void* warm[1];
+  ::backtrace(warm, 1);  // loads the unwinder now, not inside a handler
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);

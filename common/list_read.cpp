@@ -1,8 +1,10 @@
 // List-directed input statements and whole-record input.
 #include "list_read.h"
 
+#include <bit>       // endian
 #include <charconv>  // from_chars: exact, locale-free
 #include <cmath>     // HUGE_VAL
+#include <cstring>   // memcpy
 #include <limits>    // infinity
 #include <string>    // value text
 
@@ -16,6 +18,23 @@ namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExact10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Eight characters (little-endian in a word) that are all digits.
+bool eight_digits(std::uint64_t v) {
+  return (((v & 0xF0F0F0F0F0F0F0F0ULL) | (((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) ==
+          0x3333333333333333ULL);
+}
+
+// The value of eight digits, the first character the most significant.
+std::uint64_t eight_digit_value(std::uint64_t v) {
+  v = (v & 0x0F0F0F0F0F0F0F0FULL) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFULL) * 6553601 >> 16;
+  return (v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL >> 32;
+}
+
 }  // namespace
 
 bool to_double(std::string_view s, double& out) {
@@ -24,15 +43,43 @@ bool to_double(std::string_view s, double& out) {
   if (i < n && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
   std::size_t mant_begin = i;
   std::size_t int_digits = 0, frac_digits = 0;
-  while (i < n && digit(s[i])) ++i, ++int_digits;
+  // The mantissa digits as one integer w, exact unless big is set (more
+  // digits than 64 bits hold; w is then not used).
+  std::uint64_t w = 0;
+  bool big = false;
+  auto run = [&](std::size_t& count) {
+    // Eight digits at a time while eight characters remain.
+    while (std::endian::native == std::endian::little && n - i >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, s.data() + i, 8);
+      if (!eight_digits(chunk)) break;
+      if (w < 10000000000ULL)
+        w = w * 100000000ULL + eight_digit_value(chunk);
+      else
+        big = true;
+      i += 8;
+      count += 8;
+    }
+    while (i < n && digit(s[i])) {
+      if (w < 100000000000000000ULL)
+        w = w * 10 + static_cast<std::uint64_t>(s[i] - '0');
+      else
+        big = true;
+      ++i;
+      ++count;
+    }
+  };
+  run(int_digits);
   if (i < n && s[i] == '.') {
     ++i;
-    while (i < n && digit(s[i])) ++i, ++frac_digits;
+    run(frac_digits);
   }
   if (int_digits + frac_digits == 0) return false;
   std::size_t mant_end = i;
   std::size_t exp_begin = n;
+  bool e_marker = true;  // no exponent, or one with E or e
   if (i < n && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+    e_marker = s[i] == 'e' || s[i] == 'E';
     ++i;
     exp_begin = i;
     if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
@@ -56,12 +103,29 @@ bool to_double(std::string_view s, double& out) {
   }
   // A mantissa of zeros is zero whatever its exponent.
   std::string_view mant = s.substr(mant_begin, mant_end - mant_begin);
-  bool zero = true;
-  for (char c : mant)
-    if (c >= '1' && c <= '9') zero = false;
-  if (zero) {
+  if (w == 0 && !big) {
     out = neg ? -0.0 : 0.0;
     return true;
+  }
+  // Common case: at most 2^53 as the integer of all mantissa digits, and a
+  // power of ten up to 10^22 that a double holds exactly. Both operands are
+  // exact, so one IEEE multiplication or division is the nearest double.
+  const long long k = exp10 - static_cast<long long>(frac_digits);
+  if (!big && w <= (std::uint64_t{1} << 53) && k >= -22 && k <= 22) {
+    const auto dw = static_cast<double>(w);
+    const double v = k < 0 ? dw / kExact10[-k] : dw * kExact10[k];
+    out = neg ? -v : v;
+    return true;
+  }
+  // The text as it stands when the exponent is one the general conversion
+  // reads (E or e, not saturated); it rounds to the nearest double as well.
+  if (e_marker && exp10 > -100000 && exp10 < 100000) {
+    double v = 0;
+    auto res = std::from_chars(s.data() + mant_begin, s.data() + n, v, std::chars_format::general);
+    if (res.ec == std::errc() && res.ptr == s.data() + n) {
+      out = neg ? -v : v;
+      return true;
+    }
   }
   thread_local std::string text;
   text.assign(mant);
@@ -170,8 +234,11 @@ class Scanner {
         continue;
       }
       char c = at();
-      if (blank(c)) {
-        ++pos_;
+      if (blank(c)) {  // the whole run of blanks
+        std::size_t p = pos_ + 1;
+        const std::size_t m = rec_.size();
+        while (p < m && blank(rec_[p])) ++p;
+        pos_ = p;
         continue;
       }
       if (c == ',') {
@@ -199,10 +266,10 @@ class Scanner {
       if (end_of_record() || ends_value(at())) return Kind::Null;
     }
     char c = at();
-    value_.clear();
     quoted_ = false;
     if (c == '\'' || c == '"') {
       quoted_ = true;
+      text_.clear();
       ++pos_;
       for (;;) {
         if (end_of_record()) {  // a delimited text goes on in the next record
@@ -213,18 +280,22 @@ class Scanner {
         ++pos_;
         if (ch == c) {
           if (!end_of_record() && at() == c) {
-            value_ += c;
+            text_ += c;
             ++pos_;
             continue;
           }
           break;
         }
-        value_ += ch;
+        text_ += ch;
       }
+      value_ = text_;
     } else {
-      std::size_t b = pos_;
-      while (pos_ < rec_.size() && !ends_value(rec_[pos_])) ++pos_;
-      value_.assign(rec_.substr(b, pos_ - b));
+      const std::size_t b = pos_, m = rec_.size();
+      const char* d = rec_.data();
+      std::size_t e = b;
+      while (e < m && !ends_value(d[e])) ++e;
+      pos_ = e;
+      value_ = rec_.substr(b, e - b);  // valid until the next record is read
     }
     return Kind::Value;
   }
@@ -240,7 +311,7 @@ class Scanner {
       case Target::Kind::Text: {
         auto& s = *static_cast<std::string*>(t.p);
         std::size_t n = std::min(s.size(), value_.size());
-        s.replace(0, n, value_, 0, n);
+        s.replace(0, n, value_.substr(0, n));
         std::fill(s.begin() + static_cast<std::ptrdiff_t>(n), s.end(), ' ');
         break;
       }
@@ -253,7 +324,8 @@ class Scanner {
   bool sep_pending_ = false;
   std::size_t repeat_ = 0;
   bool quoted_ = false;
-  std::string value_;
+  std::string_view value_;  // the last value: into the record, or text_
+  std::string text_;        // a delimited text value, quotes resolved
 };
 
 }  // namespace

@@ -119,7 +119,8 @@ void render_data(std::string& rec, const Edit& e, const Item& it) {
 // Runs the edits of a format over the items, with the reversion rule.
 class Formatted {
  public:
-  Formatted(const Format& f, std::span<const Item> items, Sink& sink) : f_(f), items_(items), sink_(sink) {}
+  Formatted(const Format& f, std::span<const Item> items, Sink& sink)
+      : f_(f), items_(items), sink_(sink), rec_(record_buffer()) {}
 
   void run() {
     rec_.clear();
@@ -165,10 +166,17 @@ class Formatted {
     return true;
   }
 
+  // One buffer for every statement: no allocation per record. A statement
+  // never starts while another is running.
+  static std::string& record_buffer() {
+    thread_local std::string buf;
+    return buf;
+  }
+
   const Format& f_;
   std::span<const Item> items_;
   Sink& sink_;
-  std::string rec_;
+  std::string& rec_;
   std::size_t next_ = 0;
   std::size_t skip_ = 0;
 };

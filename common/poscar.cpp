@@ -11,6 +11,7 @@ namespace {
 // The width of one F16.12-style field: 16, or one more than a text that
 // would leave no blank before it.
 int real_width(double v) {
+  if (!std::isfinite(v)) return 16;      // Infinity or NaN fits in 16
   if (v > -9.9 && v < 99.9) return 16;  // a blank always remains
   std::size_t len = textio::edit::fixed_length(v, 12);
   return len + 1 > 16 ? static_cast<int>(len + 1) : 16;

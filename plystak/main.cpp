@@ -82,6 +82,7 @@ void plystak_main() {
     textio::refuse("plystak: the combined cell height is not positive (vacuum + distance + thicknesses), "
                    "POSCAR not written");
   bool finite = plystak::to_stacked_fractions(A.POS, B.POS, st);
+  finite = finite && std::isfinite(st.CELL_C);
   for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(v1[k]) && std::isfinite(v2[k]);
   if (!finite) textio::refuse("plystak: a coordinate of the stacked structure is not finite, POSCAR not written");
 

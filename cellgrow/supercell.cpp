@@ -1,0 +1,196 @@
+#include "supercell.h"
+
+#include <algorithm>      // sort
+#include <array>          // integer triples
+#include <cmath>          // sqrt, floor, cbrt, fabs
+#include <stdexcept>      // logic_error
+#include <unordered_set>  // the group of residues
+
+#include "edit.h"  // fixed_length
+#include "textio.h"
+
+namespace cellgrow {
+namespace {
+
+using I3 = std::array<std::int64_t, 3>;
+
+struct I3Hash {
+  std::size_t operator()(const I3& a) const {
+    std::size_t h = 1469598103934665603ull;
+    for (auto v : a) h = (h ^ static_cast<std::size_t>(v)) * 1099511628211ull;
+    return h;
+  }
+};
+
+std::int64_t mod(std::int64_t a, std::int64_t n) {
+  std::int64_t r = a % n;
+  return r < 0 ? r + n : r;
+}
+
+double dot(const poscar::Vec3& a, const poscar::Vec3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
+
+poscar::Vec3 cross(const poscar::Vec3& a, const poscar::Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+double det3(const poscar::LatticeMatrix& L) { return dot(L.v[0], cross(L.v[1], L.v[2])); }
+
+// A value that its F16.12 text would show as 1 is shown as 0, its image one
+// supercell vector back, so every written coordinate lies in [0, 1).
+double wrap_written(double s) {
+  if (!(s > 0.0)) return 0.0;
+  if (s >= 1.0 - 0.5e-12) return 0.0;
+  return s;
+}
+
+// "(Fw.12)" wide enough for v with a blank before it.
+std::string real_item_format(double v) {
+  std::size_t len = textio::edit::fixed_length(v, 12);
+  std::size_t w = len + 1 > 16 ? len + 1 : 16;
+  return "(F" + std::to_string(w) + ".12)";
+}
+
+}  // namespace
+
+std::int64_t determinant(const Matrix& m) {
+  const auto& a = m.m;
+  auto e = [&](int i, int j) { return static_cast<std::int64_t>(a[i][j]); };
+  return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
+         e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
+}
+
+poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L) {
+  poscar::LatticeMatrix s;
+  for (int k = 0; k < 3; ++k)
+    for (int c = 0; c < 3; ++c)
+      s.v[k][c] = (m.m[k][0] * L.v[0][c] + m.m[k][1] * L.v[1][c]) + m.m[k][2] * L.v[2][c];
+  return s;
+}
+
+poscar::LatticeMatrix standard_orientation(const poscar::LatticeMatrix& L) {
+  const auto &s1 = L.v[0], &s2 = L.v[1], &s3 = L.v[2];
+  double a = std::sqrt(dot(s1, s1));
+  poscar::Vec3 c12 = cross(s1, s2);
+  double n12 = std::sqrt(dot(c12, c12));
+  poscar::Vec3 e1{s1[0] / a, s1[1] / a, s1[2] / a};
+  poscar::Vec3 e3{c12[0] / n12, c12[1] / n12, c12[2] / n12};
+  poscar::Vec3 e2 = cross(e3, e1);
+  poscar::LatticeMatrix r;
+  r.v[0] = {a, 0.0, 0.0};
+  r.v[1] = {dot(s2, s1) / a, n12 / a, 0.0};
+  r.v[2] = {dot(s3, e1), dot(s3, e2), dot(s3, e3)};
+  return r;
+}
+
+std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Matrix& m) {
+  // With x = r·L = s·(M·L), s = r·M^-1 = r·adj(M)/det(M). Write D = |det M|
+  // and A = ±adj(M) with the sign of det M, so s = r·A / D.
+  const std::int64_t det = determinant(m);
+  if (det == 0) throw std::logic_error("images: singular matrix");
+  const std::int64_t D = det < 0 ? -det : det;
+  const std::int64_t sign = det < 0 ? -1 : 1;
+  const auto& a = m.m;
+  auto e = [&](int i, int j) { return static_cast<std::int64_t>(a[i][j]); };
+  std::int64_t A[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      // adj(M)[i][j] is the cofactor of M[j][i].
+      int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+      A[i][j] = sign * (e(r0, c0) * e(r1, c1) - e(r0, c1) * e(r1, c0));
+    }
+
+  // An image r + n has D·s = r·A + n·A. The vectors n·A modulo D form a
+  // group of exactly D residues, one per image inside the supercell (n·A is
+  // a multiple of D in every component exactly when n is a supercell
+  // lattice vector). Generate it from the rows of A.
+  std::vector<I3> group{I3{0, 0, 0}};
+  std::unordered_set<I3, I3Hash> seen{group[0]};
+  for (std::size_t k = 0; k < group.size(); ++k)
+    for (int g = 0; g < 3; ++g) {
+      I3 next{mod(group[k][0] + A[g][0], D), mod(group[k][1] + A[g][1], D), mod(group[k][2] + A[g][2], D)};
+      if (seen.insert(next).second) group.push_back(next);
+    }
+  if (static_cast<std::int64_t>(group.size()) != D) throw std::logic_error("images: residue group of wrong size");
+
+  std::vector<poscar::Vec3> out;
+  out.reserve(frac.size() * static_cast<std::size_t>(D));
+  std::vector<I3> keys(group.size());
+  for (const auto& r : frac) {
+    // r·A = q + phi with q integer and phi in [0, 1), computed once per
+    // position so every image of it uses the same split.
+    std::int64_t q[3];
+    double phi[3];
+    for (int j = 0; j < 3; ++j) {
+      double w = (r[0] * static_cast<double>(A[0][j]) + r[1] * static_cast<double>(A[1][j])) +
+                 r[2] * static_cast<double>(A[2][j]);
+      double f = std::floor(w);
+      q[j] = static_cast<std::int64_t>(f);
+      phi[j] = w - f;
+      if (phi[j] >= 1.0) {  // w just below an integer, rounded up in w - f
+        phi[j] = 0.0;
+        ++q[j];
+      }
+    }
+    for (std::size_t k = 0; k < group.size(); ++k)
+      for (int j = 0; j < 3; ++j) keys[k][j] = mod(q[j] + group[k][j], D);
+    std::sort(keys.begin(), keys.end());
+    for (const auto& key : keys) {
+      poscar::Vec3 s;
+      for (int j = 0; j < 3; ++j) s[j] = (static_cast<double>(key[j]) + phi[j]) / static_cast<double>(D);
+      out.push_back(s);
+    }
+  }
+  return out;
+}
+
+Matrix exchange_axes(const Matrix& m) {
+  Matrix r = m;
+  for (int c = 0; c < 3; ++c) {
+    r.m[0][c] = m.m[1][c];
+    r.m[1][c] = -m.m[0][c];
+  }
+  return r;
+}
+
+double supercell_scale(double scale, const Matrix& m) {
+  if (scale > 0.0) return scale;
+  std::int64_t det = determinant(m);
+  return scale * static_cast<double>(det < 0 ? -det : det);
+}
+
+double length_factor(double scale, const poscar::LatticeMatrix& L) {
+  if (scale > 0.0) return scale;
+  return std::cbrt(-scale / std::fabs(det3(L)));
+}
+
+Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
+  Supercell s;
+  s.title = (cell.name.empty() ? std::string("cell") : cell.name) + " supercell";
+  for (const auto& row : m.m) {
+    s.title += " (";
+    for (int c = 0; c < 3; ++c) s.title += (c ? " " : "") + std::to_string(row[c]);
+    s.title += ")";
+  }
+  s.scale = supercell_scale(cell.scale, m);
+  s.L = multiply(m, cell.L);
+  if (!keep_orientation) s.L = standard_orientation(s.L);
+  s.species = cell.species;
+  std::int64_t det = determinant(m);
+  std::int64_t D = det < 0 ? -det : det;
+  for (auto c : cell.counts) s.counts.push_back(static_cast<std::int32_t>(c * D));
+  s.frac = images(cell.frac, m);
+  return s;
+}
+
+void write_supercell(int unit, const Supercell& s) {
+  static const textio::Format text("(A)");
+  textio::write_formatted(unit, text, {s.title});
+  textio::write_formatted(unit, textio::Format(real_item_format(s.scale)), {s.scale});
+  for (const auto& v : s.L.v) poscar::write_vector(unit, v);
+  poscar::write_species(unit, s.species);
+  poscar::write_counts(unit, s.counts);
+  poscar::write_mode(unit);
+  for (const auto& p : s.frac) poscar::write_vector(unit, {wrap_written(p[0]), wrap_written(p[1]), wrap_written(p[2])});
+}
+
+}  // namespace cellgrow

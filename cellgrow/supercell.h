@@ -1,0 +1,67 @@
+// Supercells of a unit cell: the lattice M·L, every image of the cell's
+// atoms inside it, the standard orientation, and the POSCAR records.
+#pragma once
+
+#include <cstdint>  // int64_t
+#include <string>   // title
+#include <vector>   // positions
+
+#include "cell_input.h"  // Cell
+#include "poscar.h"
+#include "tranfile.h"
+
+namespace cellgrow {
+
+using Matrix = tranfile::TransformationMatrix;
+
+// The determinant, exactly.
+std::int64_t determinant(const Matrix& m);
+
+// Row k of the result: row k of m over the vectors of L.
+poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L);
+
+// The same vectors turned by a proper rotation so that vector 1 lies along
+// +x and vector 2 in the xy plane with y > 0. Lengths, angles and
+// fractional coordinates do not change.
+poscar::LatticeMatrix standard_orientation(const poscar::LatticeMatrix& L);
+
+// The fractional coordinates in the supercell of rows m of every image
+// r + n (n an integer vector) of every position r that lies in [0, 1) along
+// all three supercell vectors: |det m| images per position, the images of
+// each position together and ordered along vector 1, then 2, then 3. Which
+// images belong is decided in integers, so faces and corners are neither
+// lost nor doubled. m must not be singular.
+std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Matrix& m);
+
+// Rows m with vectors 1 and 2 exchanged by a quarter turn: new row 1 = row 2,
+// new row 2 = minus row 1; the determinant is kept.
+Matrix exchange_axes(const Matrix& m);
+
+// The scale factor of the supercell: a positive one as it is, a negative
+// one (a target volume) times |det m|.
+double supercell_scale(double scale, const Matrix& m);
+
+// The length factor that a scale record stands for on lattice L: the scale
+// itself, or for a target volume the factor that gives that volume.
+double length_factor(double scale, const poscar::LatticeMatrix& L);
+
+// A whole supercell, ready to write.
+struct Supercell {
+  std::string title;
+  double scale = 1.0;
+  poscar::LatticeMatrix L;
+  std::vector<std::string> species;
+  std::vector<std::int32_t> counts;
+  std::vector<poscar::Vec3> frac;
+};
+
+// The supercell of rows m of the cell, in the standard orientation unless
+// keep_orientation is set.
+Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation);
+
+// The POSCAR records of a supercell on a connected channel: title, scale,
+// lattice and positions in F16.12 (wider where a value needs it), species
+// and counts as plystak writes them, the mode "Direct".
+void write_supercell(int unit, const Supercell& s);
+
+}  // namespace cellgrow

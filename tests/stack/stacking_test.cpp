@@ -1,0 +1,156 @@
+// The stacking geometry of plystak: layers moved to their new origins,
+// heights, thicknesses, the combined cell height, the shift of layer A and
+// the third coordinates written. Written values are compared as POSCAR
+// shows them (F16.12); the expected decimals are the worked values of the
+// geometry (for instance 13.3 / 18.3 = 0.72677595628415...).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "edit.h"
+#include "stacking.h"
+
+namespace {
+
+using poscar::Vec3;
+
+// A value as a lattice or position record writes it, without the blanks.
+std::string written(double v) {
+  std::string out;
+  textio::edit::fixed(out, v, 16, 12);
+  return out.substr(out.find_first_not_of(' '));
+}
+
+struct StackCase {
+  const char* name;
+  std::vector<double> z_a, z_b;  // fractional heights in cells with c = 20
+  Vec3 off_a, off_b;
+  double vacuum, dist;
+  const char *delta_a, *delta_b, *cell_c, *shift_a;
+  std::vector<const char*> written_a, written_b;  // third coordinates in POSCAR
+};
+
+void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
+
+class StackTable : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(StackTable, HeightsCellAndWrittenFractions) {
+  const StackCase& c = GetParam();
+  std::vector<Vec3> a;
+  for (double f : c.z_a) a.push_back({0.0, 0.0, f});
+  std::vector<Vec3> b;
+  for (double f : c.z_b) b.push_back({0.0, 0.0, f});
+
+  plystak::process_layer(a, c.off_a, 20.0);
+  plystak::process_layer(b, c.off_b, 20.0);
+  plystak::Stack s = plystak::stack_layers(c.vacuum, c.dist, plystak::height_range(a), plystak::height_range(b));
+  EXPECT_EQ(written(s.DELTA_A), c.delta_a);
+  EXPECT_EQ(written(s.DELTA_B), c.delta_b);
+  EXPECT_EQ(written(s.CELL_C), c.cell_c);
+  EXPECT_EQ(written(s.SHIFT_A), c.shift_a);
+
+  ASSERT_TRUE(plystak::to_stacked_fractions(a, b, s));
+  ASSERT_EQ(a.size(), c.written_a.size());
+  ASSERT_EQ(b.size(), c.written_b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(written(a[i][2]), c.written_a[i]) << "A row " << i;
+  for (std::size_t i = 0; i < b.size(); ++i) EXPECT_EQ(written(b[i][2]), c.written_b[i]) << "B row " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, StackTable,
+    ::testing::Values(
+        // Two flat layers at half height: both at height 10, no thickness,
+        // cell 15 + 3.3 = 18.3; A at 13.3 / 18.3, B at 10 / 18.3.
+        StackCase{"flat", {0.5, 0.5}, {0.5}, {0, 0, 0}, {0, 0, 0}, 15.0, 3.3, "0.000000000000",
+                  "0.000000000000", "18.300000000000", "3.300000000000",
+                  {"0.726775956284", "0.726775956284"}, {"0.546448087432"}},
+        // A's third origin value only moves A's heights before they are
+        // measured from A's lowest atom: the same written values.
+        StackCase{"a_origin_z_no_effect", {0.5, 0.5}, {0.5}, {0, 0, 0.3}, {0, 0, 0}, 15.0, 3.3, "0.000000000000",
+                  "0.000000000000", "18.300000000000", "9.300000000000",
+                  {"0.726775956284", "0.726775956284"}, {"0.546448087432"}},
+        // B's third origin value moves both layers: B to 0, A to 3.3 / 18.3.
+        StackCase{"b_origin_z_moves_both", {0.5}, {0.5, 0.5}, {0, 0, 0}, {0, 0, 0.5}, 15.0, 3.3, "0.000000000000",
+                  "0.000000000000", "18.300000000000", "-6.700000000000", {"0.180327868852"},
+                  {"0.000000000000", "0.000000000000"}},
+        // A thick lower layer (MoS2-like: 8.44, 10, 11.56 in any order):
+        // thickness 3.12, cell 21.42, A's lowest 3.3 above B's highest:
+        // A at 14.86 / 21.42, B at 10, 8.44 and 11.56 over 21.42.
+        StackCase{"thick_lower_layer", {0.5}, {0.5, 0.422, 0.578, 0.422}, {0, 0, 0}, {0, 0, 0}, 15.0, 3.3,
+                  "0.000000000000", "3.120000000000", "21.420000000000", "4.860000000000", {"0.693744164332"},
+                  {"0.466853408030", "0.394024276377", "0.539682539683", "0.394024276377"}},
+        // A thick upper layer: cell 15 + 3.3 + 2 = 20.3; A's lowest atom
+        // (height 9) comes to 10 + 3.3, its highest to 15.3; B at 10.
+        StackCase{"thick_upper_layer", {0.55, 0.45}, {0.5}, {0, 0, 0}, {0, 0, 0}, 15.0, 3.3, "2.000000000000",
+                  "0.000000000000", "20.300000000000", "4.300000000000", {"0.753694581281", "0.655172413793"},
+                  {"0.492610837438"}},
+        // Negative values are used as typed: vacuum -1 and distance -2.
+        StackCase{"negative_vacuum_and_distance", {0.5}, {0.5}, {0, 0, 0}, {0, 0, 0}, -1.0, -2.0, "0.000000000000",
+                  "0.000000000000", "-3.000000000000", "-2.000000000000", {"-2.666666666667"},
+                  {"-3.333333333333"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// In-plane coordinates stay fractional and are not wrapped into [0, 1):
+// an origin at (0.5, 0.5) takes an atom at (0, 0) to (-0.5, -0.5).
+TEST(ProcessLayer, InPlaneShiftedNotWrappedNorScaled) {
+  std::vector<Vec3> pos{{0.0, 0.0, 0.5}, {0.75, 0.25, 0.25}, {1.25, -0.5, 0.0}};
+  plystak::process_layer(pos, {0.5, 0.5, 0.0}, 20.0);
+  EXPECT_EQ(pos[0][0], -0.5);
+  EXPECT_EQ(pos[0][1], -0.5);
+  EXPECT_EQ(pos[1][0], 0.25);
+  EXPECT_EQ(pos[1][1], -0.25);
+  EXPECT_EQ(pos[2][0], 0.75);
+  EXPECT_EQ(pos[2][1], -1.0);
+  // Column 3 becomes a height: (z - 0) times the z of vector 3.
+  EXPECT_EQ(pos[0][2], 10.0);
+  EXPECT_EQ(pos[1][2], 5.0);
+  EXPECT_EQ(pos[2][2], 0.0);
+  EXPECT_EQ(written(pos[0][0]), "-0.500000000000");
+}
+
+// The origin's third value is subtracted before the multiplication.
+TEST(ProcessLayer, OriginHeightSubtractedBeforeScaling) {
+  std::vector<Vec3> pos{{0.0, 0.0, 0.75}};
+  plystak::process_layer(pos, {0.0, 0.0, 0.25}, 8.0);
+  EXPECT_EQ(pos[0][2], 4.0);  // (0.75 - 0.25) * 8, not 0.75 * 8 - 0.25
+}
+
+TEST(HeightRange, ExtremesWhateverTheOrder) {
+  std::vector<Vec3> pos{{0, 0, 3.0}, {0, 0, -1.0}, {0, 0, 7.0}, {0, 0, -1.0}, {0, 0, 2.0}};
+  auto r = plystak::height_range(pos);
+  EXPECT_EQ(r.lowest, -1.0);
+  EXPECT_EQ(r.highest, 7.0);
+  auto one = plystak::height_range({{0, 0, 4.5}});
+  EXPECT_EQ(one.lowest, 4.5);
+  EXPECT_EQ(one.highest, 4.5);
+}
+
+// A cell height of 0 gives values that cannot be written: reported, so the
+// program refuses instead of writing Infinity or NaN into POSCAR.
+TEST(StackedFractions, NonFiniteReported) {
+  struct Case {
+    const char* name;
+    double cell_c;
+    Vec3 a_row;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Case& c : {Case{"zero_height", 0.0, {0, 0, 1.0}}, Case{"infinite_x", 10.0, {inf, 0, 1.0}},
+                        Case{"nan_y", 10.0, {0, nan, 1.0}}}) {
+    std::vector<Vec3> a{c.a_row}, b{{0, 0, 1.0}};
+    plystak::Stack s{0.0, 0.0, c.cell_c, 0.0};
+    EXPECT_FALSE(plystak::to_stacked_fractions(a, b, s)) << c.name;
+  }
+  std::vector<Vec3> a{{0.25, -0.5, 4.0}}, b{{0.5, 0.5, 2.0}};
+  plystak::Stack s{0.0, 0.0, 10.0, 1.0};
+  ASSERT_TRUE(plystak::to_stacked_fractions(a, b, s));
+  EXPECT_EQ(a[0][0], 0.25);
+  EXPECT_EQ(a[0][1], -0.5);
+  EXPECT_EQ(a[0][2], 0.5);  // (4 + 1) / 10: the shift added before the division
+  EXPECT_EQ(b[0][2], 0.2);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Connecting files to channels: creation, no truncation at open, rewind with
+// truncation at the next write, reconnection, and the open failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>  // umask, stat
+
+#include <filesystem>
+#include <string>
+
+#include "support.h"
+#include "textio.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Units : public unit_support::TextLayer {
+ protected:
+  static void put(int unit, std::string_view text) {
+    static const textio::Format a("(A)");
+    textio::write_formatted(unit, a, {text});
+  }
+  static std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  }
+};
+
+TEST_F(Units, MissingFileIsCreatedEmptyWithModeLessUmask) {
+  const struct {
+    mode_t mask;
+    const char* name;
+    fs::perms expected;
+  } rows[] = {
+      {022, "a.vasp", fs::perms(0644)},
+      {027, "b.vasp", fs::perms(0640)},
+      {0, "c.vasp", fs::perms(0666)},
+  };
+  for (const auto& r : rows) {
+    mode_t old = ::umask(r.mask);
+    textio::open_unit(17, r.name);
+    ::umask(old);
+    ASSERT_TRUE(fs::exists(r.name)) << r.name;
+    EXPECT_EQ(fs::file_size(r.name), 0u) << r.name;
+    EXPECT_EQ(fs::status(r.name).permissions() & fs::perms::all, r.expected) << r.name;
+  }
+}
+
+TEST_F(Units, ExistingFileIsNotTruncatedAtOpen) {
+  put_file("keep.txt", "abc\ndef\n");
+  textio::open_unit(18, "keep.txt");
+  EXPECT_EQ(file_text("keep.txt"), "abc\ndef\n");
+  std::string line(4, ' ');
+  textio::read_record(18, line);
+  EXPECT_EQ(line, "abc ");
+}
+
+TEST_F(Units, NameBlanksAreDropped) {
+  textio::open_unit(19, " TRAN_A1    ");
+  EXPECT_TRUE(fs::exists("TRAN_A1"));
+  EXPECT_EQ(textio::units::file_name(19), path("TRAN_A1"));
+}
+
+TEST_F(Units, RewindThenWriteLeavesExactlyWhatWasWritten) {
+  const struct {
+    const char* old_content;
+    std::vector<const char*> records;
+    const char* expected;
+  } rows[] = {
+      {"1111\n2222\n3333\n", {"ab"}, "ab\n"},
+      {"1111\n2222\n3333\n", {"ab", "cd"}, "ab\ncd\n"},
+      {"1111\n2222\n3333\n", {""}, "\n"},
+      {"x\n", {"longer record", "and another"}, "longer record\nand another\n"},
+      {"", {"new"}, "new\n"},
+  };
+  for (const auto& r : rows) {
+    put_file("POSCAR", r.old_content);
+    textio::open_unit(20, "POSCAR");
+    textio::rewind_unit(20);
+    for (const char* rec : r.records) put(20, rec);
+    textio::units::close_all(true);
+    EXPECT_EQ(file_text("POSCAR"), r.expected) << r.old_content;
+  }
+}
+
+TEST_F(Units, RewindAfterReadingOrWritingStartsAtTheFirstRecord) {
+  put_file("f.txt", "first\nsecond\n");
+  textio::open_unit(17, "f.txt");
+  std::string line(6, ' ');
+  textio::read_record(17, line);
+  textio::read_record(17, line);
+  textio::rewind_unit(17);
+  textio::read_record(17, line);
+  EXPECT_EQ(line, "first ");
+
+  textio::rewind_unit(17);
+  put(17, "one");
+  put(17, "two");
+  textio::rewind_unit(17);
+  textio::read_record(17, line);
+  EXPECT_EQ(line, "one   ");
+  textio::read_record(17, line);
+  EXPECT_EQ(line, "two   ");
+  EXPECT_FAILURE(textio::read_record(17, line), 24, 17, path("f.txt"));
+}
+
+TEST_F(Units, ReconnectingWritesAndClosesTheEarlierFile) {
+  std::size_t before = open_descriptors();
+  textio::open_unit(19, "TRAN_A1");
+  textio::rewind_unit(19);
+  put(19, "r1");
+  put(19, "r2");
+  put(19, "r3");
+  textio::open_unit(19, "TRAN_A2");
+  // the earlier file is complete on disk and its descriptor is closed
+  EXPECT_EQ(file_text("TRAN_A1"), "r1\nr2\nr3\n");
+  EXPECT_EQ(open_descriptors(), before + 1);
+  EXPECT_EQ(textio::units::file_name(19), path("TRAN_A2"));
+  textio::rewind_unit(19);
+  put(19, "s1");
+  textio::units::close_all(true);
+  EXPECT_EQ(file_text("TRAN_A2"), "s1\n");
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST_F(Units, ReconnectingTheSameFileKeepsThePosition) {
+  put_file("same.txt", "1\n2\n");
+  textio::open_unit(17, "same.txt");
+  std::int32_t n = 0;
+  textio::read_list(17, {n});
+  textio::open_unit(17, " same.txt  ");
+  textio::read_list(17, {n});
+  EXPECT_EQ(n, 2);
+}
+
+TEST_F(Units, OpenFailures) {
+  fs::create_directory("sub");
+  put_file("plain", "x\n");
+  std::string long_name(300, 'n');
+  const struct {
+    const char* name;
+    int message;
+  } rows[] = {
+      {"sub", 30},          // a directory
+      {"nodir/x", 29},      // a directory in the path that does not exist
+      {"plain/x", 43},      // a component that is not a directory
+      {long_name.c_str(), 43},  // too long
+  };
+  for (const auto& r : rows) EXPECT_FAILURE(textio::open_unit(17, r.name), r.message, 17, path(r.name));
+  // nothing left after dropping blanks
+  EXPECT_FAILURE_NO_FILE(textio::open_unit(18, ""), 43, 18);
+  EXPECT_FAILURE_NO_FILE(textio::open_unit(18, "            "), 43, 18);
+  EXPECT_FALSE(fs::exists("nodir"));
+}
+
+}  // namespace
