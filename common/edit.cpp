@@ -19,8 +19,8 @@ bool fixed_text(std::string& out, double v, int w, int d) {
   std::string big;
   char* first = small;
   char* last = small + sizeof small;
-  if (d > 400) {
-    big.resize(static_cast<std::size_t>(d) + 512);
+  if (static_cast<std::size_t>(d) + 320 > sizeof small) {
+    big.resize(static_cast<std::size_t>(d) + 320);
     first = big.data();
     last = first + big.size();
   }
@@ -143,21 +143,23 @@ char* put_digits(char* p, std::uint64_t v, int n) {
 }
 
 // Fw.d from the rounded scaled magnitude q: the same text as the general
-// path, or asterisks when it cannot fit.
+// path, or asterisks when it cannot fit. The field is built in place and
+// appended at once.
 void fixed_from_scaled(std::string& out, bool neg, std::uint64_t q, int w, int d) {
-  char buf[48];
-  char* end = buf + sizeof buf;
-  std::uint64_t ip = q / kPow10[d];
+  constexpr std::size_t kRoom = 64;  // > 19 + 1 + 19 digits and a sign
+  char buf[kRoom];
+  std::memset(buf, ' ', kRoom);
+  char* const end = buf + kRoom;
+  const std::uint64_t ip = q / kPow10[d];
   char* p = put_digits(end, q - ip * kPow10[d], d);
   *--p = '.';
-  const bool zero_int = ip == 0;
   int ip_digits = 1;
   while (ip_digits < 19 && ip >= kPow10[ip_digits]) ++ip_digits;
   p = put_digits(p, ip, ip_digits);
   if (q == 0) neg = false;  // negative values that round to zero are unsigned
   std::size_t len = static_cast<std::size_t>(end - p) + (neg ? 1 : 0);
   const auto uw = static_cast<std::size_t>(w);
-  if (zero_int && len > uw) {  // drop the optional 0
+  if (ip == 0 && len > uw) {  // drop the optional 0
     ++p;
     --len;
   }
@@ -165,9 +167,13 @@ void fixed_from_scaled(std::string& out, bool neg, std::uint64_t q, int w, int d
     out.append(uw, '*');
     return;
   }
+  if (neg) *--p = '-';
+  if (uw <= kRoom) {
+    out.append(end - uw, uw);  // the blanks before p are already there
+    return;
+  }
   pad(out, uw, len);
-  if (neg) out += '-';
-  out.append(p, static_cast<std::size_t>(end - p));
+  out.append(p, len);
 }
 
 // The decimal exponent of a to_chars scientific text such as "1.5e-05".

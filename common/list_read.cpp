@@ -35,9 +35,41 @@ std::uint64_t eight_digit_value(std::uint64_t v) {
   return (v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL >> 32;
 }
 
+// Appends the run of digits at p to the integer w (big is set once they
+// exceed what 64 bits hold exactly); returns the first character after it.
+inline const char* digit_run(const char* p, const char* end, std::uint64_t& w_io, bool& big_io) {
+  std::uint64_t w = w_io;
+  bool big = big_io;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {  // eight digits at a time
+      std::uint64_t chunk;
+      std::memcpy(&chunk, p, 8);
+      if (!eight_digits(chunk)) break;
+      if (w < 10000000000ULL)
+        w = w * 100000000ULL + eight_digit_value(chunk);
+      else
+        big = true;
+      p += 8;
+    }
+  }
+  for (; p < end && digit(*p); ++p) {
+    if (w < 100000000000000000ULL)
+      w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+    else
+      big = true;
+  }
+  w_io = w;
+  big_io = big;
+  return p;
+}
+
 }  // namespace
 
-bool to_double(std::string_view s, double& out) {
+namespace {
+
+// Reads the number at the start of s: used is where the number grammar
+// stops, which may be before the end of s. False when no number starts s.
+bool number_prefix(std::string_view s, double& out, std::size_t& used) {
   std::size_t i = 0, n = s.size();
   bool neg = false;
   if (i < n && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
@@ -47,32 +79,15 @@ bool to_double(std::string_view s, double& out) {
   // digits than 64 bits hold; w is then not used).
   std::uint64_t w = 0;
   bool big = false;
-  auto run = [&](std::size_t& count) {
-    // Eight digits at a time while eight characters remain.
-    while (std::endian::native == std::endian::little && n - i >= 8) {
-      std::uint64_t chunk;
-      std::memcpy(&chunk, s.data() + i, 8);
-      if (!eight_digits(chunk)) break;
-      if (w < 10000000000ULL)
-        w = w * 100000000ULL + eight_digit_value(chunk);
-      else
-        big = true;
-      i += 8;
-      count += 8;
-    }
-    while (i < n && digit(s[i])) {
-      if (w < 100000000000000000ULL)
-        w = w * 10 + static_cast<std::uint64_t>(s[i] - '0');
-      else
-        big = true;
-      ++i;
-      ++count;
-    }
-  };
-  run(int_digits);
+  const char* const base = s.data();
+  std::size_t e = digit_run(base + i, base + n, w, big) - base;
+  int_digits = e - i;
+  i = e;
   if (i < n && s[i] == '.') {
     ++i;
-    run(frac_digits);
+    e = digit_run(base + i, base + n, w, big) - base;
+    frac_digits = e - i;
+    i = e;
   }
   if (int_digits + frac_digits == 0) return false;
   std::size_t mant_end = i;
@@ -87,7 +102,9 @@ bool to_double(std::string_view s, double& out) {
     while (i < n && digit(s[i])) ++i, ++exp_digits;
     if (exp_digits == 0) return false;
   }
-  if (i != n) return false;
+  used = i;
+  n = i;
+  s = s.substr(0, n);
 
   // The exponent, saturated: beyond a few thousand the result is 0 or inf.
   long long exp10 = 0;
@@ -146,6 +163,16 @@ bool to_double(std::string_view s, double& out) {
     return false;
   }
   out = neg ? -v : v;
+  return true;
+}
+
+}  // namespace
+
+bool to_double(std::string_view s, double& out) {
+  double v = 0;
+  std::size_t used = 0;
+  if (!number_prefix(s, v, used) || used != s.size()) return false;
+  out = v;
   return true;
 }
 
@@ -212,6 +239,7 @@ class Scanner {
       if (repeat_ > 0) copies = repeat_;
       for (std::size_t c = 0; c < copies && t < targets.size(); ++c, ++t)
         if (k == Kind::Value) store(targets[t]);
+      if (open_) close_value();
     }
   }
 
@@ -290,25 +318,49 @@ class Scanner {
       }
       value_ = text_;
     } else {
-      const std::size_t b = pos_, m = rec_.size();
-      const char* d = rec_.data();
-      std::size_t e = b;
-      while (e < m && !ends_value(d[e])) ++e;
-      pos_ = e;
-      value_ = rec_.substr(b, e - b);  // valid until the next record is read
+      open_ = true;  // its end is found by store() or close_value()
     }
     return Kind::Value;
+  }
+
+  // An unquoted value ends before the next blank, comma or slash, or with
+  // its record; the view stays valid until the next record is read.
+  void close_value() {
+    const std::size_t b = pos_, m = rec_.size();
+    const char* d = rec_.data();
+    std::size_t e = b;
+    while (e < m && !ends_value(d[e])) ++e;
+    pos_ = e;
+    value_ = rec_.substr(b, e - b);
+    open_ = false;
   }
 
   void store(const Target& t) {
     switch (t.kind) {
       case Target::Kind::Double:
+        if (open_) {
+          // Number and value end in one pass: where the number grammar stops
+          // at a value separator or the record end, that is the value.
+          std::string_view rest = rec_.substr(pos_);
+          double v = 0;
+          std::size_t used = 0;
+          if (list_read::number_prefix(rest, v, used) && (used == rest.size() || ends_value(rest[used]))) {
+            value_ = rest.substr(0, used);
+            pos_ += used;
+            open_ = false;
+            *static_cast<double*>(t.p) = v;
+            break;
+          }
+          close_value();
+        }
         if (quoted_ || !list_read::to_double(value_, *static_cast<double*>(t.p))) src_.stop(59);
         break;
       case Target::Kind::Integer:
+        if (open_) close_value();
         if (quoted_ || !list_read::to_integer(value_, *static_cast<std::int32_t*>(t.p))) src_.stop(59);
         break;
       case Target::Kind::Text: {
+        if (open_) close_value();
         auto& s = *static_cast<std::string*>(t.p);
         std::size_t n = std::min(s.size(), value_.size());
         s.replace(0, n, value_.substr(0, n));
@@ -324,6 +376,7 @@ class Scanner {
   bool sep_pending_ = false;
   std::size_t repeat_ = 0;
   bool quoted_ = false;
+  bool open_ = false;       // an unquoted value whose end is not yet found
   std::string_view value_;  // the last value: into the record, or text_
   std::string text_;        // a delimited text value, quotes resolved
 };

@@ -30,6 +30,9 @@ struct TextUnit {
   std::string wbuf;
   bool first_write = true;
   bool truncate_next = false;
+  // No read or write has moved the descriptor since it was connected or
+  // rewound: its offset is 0 without asking the system.
+  bool at_start = true;
 };
 
 struct Table {
@@ -71,6 +74,7 @@ bool write_all(int fd, const char* p, std::size_t n) {
 // dropped either way, so nothing is written twice.
 bool flush(TextUnit& u) {
   if (u.wbuf.empty()) return true;
+  u.at_start = false;
   bool ok = write_all(u.fd, u.wbuf.data(), u.wbuf.size());
   u.wbuf.clear();
   return ok;
@@ -83,10 +87,18 @@ std::string console_name(int fd, const char* fallback) {
   return fallback;
 }
 
+// The working directory, asked once: the programs never change it.
+std::string& cached_dir() {
+  static std::string dir;
+  return dir;
+}
+
 std::string current_dir() {
+  if (!cached_dir().empty()) return cached_dir();
   std::string buf(4096, '\0');
   if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
   buf.resize(std::char_traits<char>::length(buf.c_str()));
+  cached_dir() = buf;
   return buf;
 }
 
@@ -120,6 +132,9 @@ bool next_record(int unit, std::string_view& record) {
     do {
       k = ::read(u.fd, u.rbuf.data() + have, kReadChunk);
     } while (k < 0 && errno == EINTR);
+    u.at_start = false;
+    // A closed standard input has nothing to give: its end, not an error.
+    if (k < 0 && errno == EBADF && unit == kConsoleIn) k = 0;
     if (k < 0) {
       u.rbuf.resize(have);
       fail(39, unit, file_name(unit));
@@ -140,8 +155,10 @@ void put_record(int unit, std::string_view record) {
     line.append(record);
     line += '\n';
     if (!write_all(u.fd, line.data(), line.size())) fail(38, unit, file_name(unit));
+    bool was_at_start = u.at_start;
+    u.at_start = false;
     if (u.truncate_next && u.regular) {
-      off_t here = ::lseek(u.fd, 0, SEEK_CUR);
+      off_t here = was_at_start ? static_cast<off_t>(line.size()) : ::lseek(u.fd, 0, SEEK_CUR);
       if (here < 0 || ::ftruncate(u.fd, here) != 0) fail(38, unit, file_name(unit));
     }
     u.truncate_next = false;
@@ -179,6 +196,7 @@ void close_all(bool report) {
 }
 
 void reset(int in_fd, int out_fd) {
+  cached_dir().clear();  // a test may have moved to another directory
   Table& t = table();
   for (auto& [number, u] : t.units)
     if (!u.console && u.fd >= 0) ::close(u.fd);
@@ -235,7 +253,8 @@ void rewind_unit(int unit) {
   if (it == units.end() || it->second.console) return;
   TextUnit& u = it->second;
   if (!flush(u)) fail(38, unit, u.path);
-  ::lseek(u.fd, 0, SEEK_SET);
+  if (!u.at_start) ::lseek(u.fd, 0, SEEK_SET);
+  u.at_start = true;
   u.rbuf.clear();
   u.rpos = 0;
   u.eof = false;

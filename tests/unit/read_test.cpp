@@ -102,6 +102,7 @@ TEST_F(ReadList, IntegerTargets) {
   } rows[] = {
       {"-12 +7 0042\n", -12, 7, 42},
       {"2147483647 -2147483648 0\n", 2147483647, -2147483647 - 1, 0},
+      {"000000000000000000000000042 -0 +0\n", 42, 0, 0},
       {"3*5\n", 5, 5, 5},
       {"1,,3\n", 1, -9, 3},
   };
@@ -123,7 +124,7 @@ TEST_F(ReadList, NumbersThatAreNotNumbersStopWith59) {
     double a = 0, b = 0, c = 0;
     EXPECT_FAILURE(textio::read_list(18, {a, b, c}), 59, 18, path("SUPERCELL_B.vasp"));
   }
-  const char* integers[] = {"2.5\n", "1e3\n", "2147483648\n", "-2147483649\n", "12a\n", "+\n", "1.\n", "\"3\"\n"};
+  const char* integers[] = {"2.5\n", "1e3\n", "2147483648\n", "-2147483649\n", "18446744073709551658\n", "12a\n", "+\n", "1.\n", "\"3\"\n"};
   for (const char* content : integers) {
     open_with(17, "SUPERCELL_A.vasp", content);
     std::int32_t n = 0;
