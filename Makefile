@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 .PHONY: all demo test test-release test-sanitize bench clean
 
 all:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUITE_WERROR=OFF -DSUITE_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 demo: all

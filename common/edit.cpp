@@ -81,7 +81,7 @@ constexpr std::uint64_t kPow10[20] = {1ULL,
 
 // |v| * 10^d rounded to an integer (ties to even) into q; false when v is
 // not finite, d > 19, or the result reaches 10^19.
-bool scaled_round(double v, int d, std::uint64_t& q) {
+[[gnu::always_inline]] inline bool scaled_round(double v, int d, std::uint64_t& q) {
   if (d < 0 || d > 19) return false;
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
@@ -206,6 +206,11 @@ void fixed(std::string& out, double v, int w, int d) {
   if (w < 0) w = 0;
   if (d < 0) d = 0;
   auto uw = static_cast<std::size_t>(w);
+  std::uint64_t q;
+  if (scaled_round(v, d, q)) {  // finite, of modest magnitude
+    fixed_from_scaled(out, std::signbit(v), q, w, d);
+    return;
+  }
   if (std::isnan(v)) {
     if (w >= 3) {
       pad(out, uw, 3);
@@ -225,11 +230,6 @@ void fixed(std::string& out, double v, int w, int d) {
     } else {
       out.append(uw, '*');
     }
-    return;
-  }
-  std::uint64_t q;
-  if (scaled_round(v, d, q)) {
-    fixed_from_scaled(out, std::signbit(v), q, w, d);
     return;
   }
   if (!fixed_text(out, v, w, d)) out.append(uw, '*');

@@ -19,7 +19,6 @@ constexpr std::size_t kWriteBlock = 1 << 20;
 struct TextUnit {
   int fd = -1;
   bool console = false;  // output record by record, descriptor not ours
-  bool regular = false;  // a regular file: truncation applies
   std::string path;      // absolute, as reports show it
   // reading
   std::string rbuf;
@@ -33,13 +32,31 @@ struct TextUnit {
   // No read or write has moved the descriptor since it was connected or
   // rewound: its offset is 0 without asking the system.
   bool at_start = true;
+  // The first record after a rewind ends the file. The cut is made when the
+  // records after it are written (or before the channel is read, rewound,
+  // reconnected or closed), and only when the file is longer, so a file
+  // rewritten with the same length is never truncated and regrown.
+  bool cut_pending = false;
+  off_t woff = -1;  // offset after the written records when known, else -1
 };
 
 struct Table {
   std::map<int, TextUnit> units;
   int in_fd = 0;
   int out_fd = 1;
+  // The channel of the last record read or written: records of one
+  // channel usually come in long runs. Dropped whenever a connection is.
+  int hot_unit = 0;
+  TextUnit* hot = nullptr;
   Table() { connect_console(); }
+  TextUnit* find(int unit) {
+    if (hot != nullptr && hot_unit == unit) return hot;
+    auto it = units.find(unit);
+    if (it == units.end()) return nullptr;
+    hot_unit = unit;
+    hot = &it->second;
+    return hot;
+  }
   void connect_console() {
     TextUnit in;
     in.fd = in_fd;
@@ -76,8 +93,22 @@ bool flush(TextUnit& u) {
   if (u.wbuf.empty()) return true;
   u.at_start = false;
   bool ok = write_all(u.fd, u.wbuf.data(), u.wbuf.size());
+  if (ok && u.woff >= 0) u.woff += static_cast<off_t>(u.wbuf.size());
   u.wbuf.clear();
   return ok;
+}
+
+// Makes a pending cut: a regular file longer than what was written since
+// the rewind loses the rest. False when the system refuses.
+bool cut(TextUnit& u) {
+  if (!u.cut_pending) return true;
+  u.cut_pending = false;
+  struct stat st {};
+  if (::fstat(u.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;  // only regular files are cut
+  off_t here = u.woff >= 0 ? u.woff : ::lseek(u.fd, 0, SEEK_CUR);
+  if (here < 0) return false;
+  if (st.st_size <= here) return true;
+  return ::ftruncate(u.fd, here) == 0;
 }
 
 std::string console_name(int fd, const char* fallback) {
@@ -107,10 +138,9 @@ std::string current_dir() {
 namespace units {
 
 bool next_record(int unit, std::string_view& record) {
-  auto& units = table().units;
-  auto it = units.find(unit);
-  if (it == units.end()) return false;
-  TextUnit& u = it->second;
+  TextUnit* found = table().find(unit);
+  if (found == nullptr) return false;
+  TextUnit& u = *found;
   for (;;) {
     std::size_t nl = u.rbuf.find('\n', u.rpos);
     if (nl != std::string::npos) {
@@ -127,6 +157,8 @@ bool next_record(int unit, std::string_view& record) {
     u.rbuf.erase(0, u.rpos);
     u.rpos = 0;
     std::size_t have = u.rbuf.size();
+    if (!cut(u)) fail(38, unit, file_name(unit));
+    u.woff = -1;
     u.rbuf.resize(have + kReadChunk);
     ssize_t k;
     do {
@@ -145,10 +177,9 @@ bool next_record(int unit, std::string_view& record) {
 }
 
 void put_record(int unit, std::string_view record) {
-  auto& units = table().units;
-  auto it = units.find(unit);
-  if (it == units.end()) fail(30, unit, file_name(unit));
-  TextUnit& u = it->second;
+  TextUnit* found = table().find(unit);
+  if (found == nullptr) fail(30, unit, file_name(unit));
+  TextUnit& u = *found;
   if (u.console || u.first_write) {
     std::string line;
     line.reserve(record.size() + 1);
@@ -157,9 +188,9 @@ void put_record(int unit, std::string_view record) {
     if (!write_all(u.fd, line.data(), line.size())) fail(38, unit, file_name(unit));
     bool was_at_start = u.at_start;
     u.at_start = false;
-    if (u.truncate_next && u.regular) {
-      off_t here = was_at_start ? static_cast<off_t>(line.size()) : ::lseek(u.fd, 0, SEEK_CUR);
-      if (here < 0 || ::ftruncate(u.fd, here) != 0) fail(38, unit, file_name(unit));
+    if (u.truncate_next) {
+      u.cut_pending = true;
+      u.woff = was_at_start ? static_cast<off_t>(line.size()) : -1;
     }
     u.truncate_next = false;
     u.first_write = false;
@@ -183,6 +214,7 @@ void close_all(bool report) {
   for (auto& [number, u] : table().units) {
     if (u.console) continue;
     bool ok = flush(u);
+    ok = cut(u) && ok;
     if (!ok && report) fail(38, number, u.path);
   }
   for (auto it = table().units.begin(); it != table().units.end();) {
@@ -191,6 +223,7 @@ void close_all(bool report) {
       continue;
     }
     if (it->second.fd >= 0) ::close(it->second.fd);
+    table().hot = nullptr;
     it = table().units.erase(it);
   }
 }
@@ -200,6 +233,7 @@ void reset(int in_fd, int out_fd) {
   Table& t = table();
   for (auto& [number, u] : t.units)
     if (!u.console && u.fd >= 0) ::close(u.fd);
+  t.hot = nullptr;
   t.units.clear();
   t.in_fd = in_fd;
   t.out_fd = out_fd;
@@ -219,8 +253,10 @@ void open_unit(int unit, std::string_view name) {
     if (it->second.path == abs) return;  // the same file keeps its connection
     TextUnit& old = it->second;
     bool ok = flush(old);
+    ok = cut(old) && ok;
     ::close(old.fd);
     std::string old_path = old.path;
+    table().hot = nullptr;
     units.erase(it);
     if (!ok) fail(38, unit, old_path);
   }
@@ -242,8 +278,6 @@ void open_unit(int unit, std::string_view name) {
   TextUnit u;
   u.fd = fd;
   u.path = abs;
-  struct stat st {};
-  u.regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   units[unit] = std::move(u);
 }
 
@@ -252,7 +286,7 @@ void rewind_unit(int unit) {
   auto it = units.find(unit);
   if (it == units.end() || it->second.console) return;
   TextUnit& u = it->second;
-  if (!flush(u)) fail(38, unit, u.path);
+  if (!flush(u) || !cut(u)) fail(38, unit, u.path);
   if (!u.at_start) ::lseek(u.fd, 0, SEEK_SET);
   u.at_start = true;
   u.rbuf.clear();

@@ -12,6 +12,7 @@
 #include <cstdio>   // fprintf
 #include <cstdlib>  // abort, mkdtemp
 #include <cstring>  // memcpy
+#include <filesystem>  // removing the scratch directory at exit
 #include <string>
 #include <string_view>
 
@@ -68,7 +69,12 @@ inline const std::string& scratch_dir() {
   static const std::string dir = [] {
     char templ[] = "/tmp/textio-fuzz-XXXXXX";
     if (::mkdtemp(templ) == nullptr) std::abort();
-    return std::string(templ);
+    static std::string made(templ);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
+    return made;
   }();
   return dir;
 }

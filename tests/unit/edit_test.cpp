@@ -126,6 +126,11 @@ TEST(Fixed, ExamplesRoundingSignsAndWidths) {
       {-0.5, 4, 2, "-.50;"},
       {-0.5, 5, 2, "-0.50;"},
       {0.4, 1, 0, ".;"},
+      // more than 19 decimals
+      {0.5, 21, 20, ".50000000000000000000;"},
+      {0.5, 22, 20, "0.50000000000000000000;"},
+      {-1.0e-30, 25, 22, " 0.0000000000000000000000;"},
+      {bits(0x3FB999999999999A), 27, 25, "0.1000000000000000055511151;"},
       {-0.4, 1, 0, ".;"},
       // d = 0 keeps the point
       {123.0, 5, 0, " 123.;"},
@@ -298,7 +303,7 @@ TEST(Oracle, FixedNarrowFieldsDropTheLeadingZero) {
   std::size_t bad = 0;
   for (int i = 0; i < 20000; ++i) {
     double v = u(gen);
-    for (auto [w, d] : {std::pair{3, 2}, {4, 2}, {5, 3}, {6, 5}, {2, 1}}) {
+    for (auto [w, d] : {std::pair{3, 2}, {4, 2}, {5, 3}, {6, 5}, {2, 1}, {21, 20}, {22, 20}, {23, 22}, {30, 25}}) {
       std::string got = F(v, w, d), want = oracle_fixed(v, w, d);
       if (got != want && ++bad <= 10) ADD_FAILURE() << v << " F" << w << "." << d << " got " << got << " want " << want;
     }
