@@ -122,14 +122,15 @@ constexpr char kPairs[] =
 // The n lowest decimal digits of v (leading zeros included; v < 10^n)
 // ending at p; returns their start.
 char* put_digits(char* p, std::uint64_t v, int n) {
-  while (n >= 8) {
-    auto chunk = static_cast<std::uint32_t>(v % 100000000U);
+  while (n >= 8) {  // two independent halves of four digits
+    const auto chunk = static_cast<std::uint32_t>(v % 100000000U);
     v /= 100000000U;
-    for (int k = 0; k < 4; ++k) {
-      p -= 2;
-      std::memcpy(p, kPairs + 2 * (chunk % 100), 2);
-      chunk /= 100;
-    }
+    const std::uint32_t hi = chunk / 10000, lo = chunk % 10000;
+    p -= 8;
+    std::memcpy(p, kPairs + 2 * (hi / 100), 2);
+    std::memcpy(p + 2, kPairs + 2 * (hi % 100), 2);
+    std::memcpy(p + 4, kPairs + 2 * (lo / 100), 2);
+    std::memcpy(p + 6, kPairs + 2 * (lo % 100), 2);
     n -= 8;
   }
   auto c = static_cast<std::uint32_t>(v);

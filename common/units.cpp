@@ -13,7 +13,10 @@
 namespace textio {
 namespace {
 
-constexpr std::size_t kReadChunk = 1 << 16;
+// Reads start small (a few pages for the short files most runs read) and
+// double while the file keeps filling them, up to 1 MiB.
+constexpr std::size_t kFirstReadChunk = 1 << 14;
+constexpr std::size_t kReadChunk = 1 << 20;
 constexpr std::size_t kWriteBlock = 1 << 20;
 
 struct TextUnit {
@@ -24,6 +27,7 @@ struct TextUnit {
   std::string rbuf;
   std::size_t rpos = 0;
   bool eof = false;
+  std::size_t chunk = kFirstReadChunk;
   // writing: the first record after connecting or rewinding goes out at
   // once (so a refused write shows at that record); later ones in blocks
   std::string wbuf;
@@ -159,10 +163,11 @@ bool next_record(int unit, std::string_view& record) {
     std::size_t have = u.rbuf.size();
     if (!cut(u)) fail(38, unit, file_name(unit));
     u.woff = -1;
-    u.rbuf.resize(have + kReadChunk);
+    const std::size_t chunk = u.chunk;
+    u.rbuf.resize(have + chunk);
     ssize_t k;
     do {
-      k = ::read(u.fd, u.rbuf.data() + have, kReadChunk);
+      k = ::read(u.fd, u.rbuf.data() + have, chunk);
     } while (k < 0 && errno == EINTR);
     u.at_start = false;
     // A closed standard input has nothing to give: its end, not an error.
@@ -173,6 +178,7 @@ bool next_record(int unit, std::string_view& record) {
     }
     u.rbuf.resize(have + static_cast<std::size_t>(k));
     if (k == 0) u.eof = true;
+    if (static_cast<std::size_t>(k) == chunk && chunk < kReadChunk) u.chunk = chunk * 2;
   }
 }
 

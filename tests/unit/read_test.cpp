@@ -2,7 +2,10 @@
 // text variable; whole records; the end-of-file and syntax failures.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>  // posix_openpt, open
+
 #include <bit>      // bit_cast
+#include <cstdlib>  // grantpt, unlockpt, ptsname
 #include <cstdint>  // int32_t
 #include <limits>   // infinity
 #include <string>
@@ -256,6 +259,23 @@ TEST_F(ReadList, StandardInput) {
   EXPECT_EQ(dist, 2);
   EXPECT_FAILURE(textio::read_list(kConsoleIn, {vacuum}), 24, kConsoleIn, "stdin");
   ::close(p[0]);
+}
+
+TEST_F(ReadList, TerminalInputIsNamedByItsDevice) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  const char* name = ::ptsname(master);
+  ASSERT_NE(name, nullptr);
+  std::string device = name;
+  int slave = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(::write(master, "abc\n", 4), 4);
+  textio::units::reset(slave, out_.fd());
+  double vacuum = 0;
+  EXPECT_FAILURE(textio::read_list(kConsoleIn, {vacuum}), 59, kConsoleIn, device);
+  textio::units::reset(in_.fd(), out_.fd());
+  ::close(slave);
+  ::close(master);
 }
 
 // A 255-character record held in a text variable, as LINE1 and LINE2.

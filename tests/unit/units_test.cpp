@@ -1,6 +1,7 @@
 // Connecting files to channels: creation, no truncation at open, rewind with
 // truncation at the next write, reconnection, and the open failures.
 #include <gtest/gtest.h>
+#include <fcntl.h>     // open
 #include <sys/stat.h>  // umask, stat
 
 #include <filesystem>
@@ -151,6 +152,39 @@ TEST_F(Units, OpenFailures) {
   EXPECT_FAILURE_NO_FILE(textio::open_unit(18, ""), 43, 18);
   EXPECT_FAILURE_NO_FILE(textio::open_unit(18, "            "), 43, 18);
   EXPECT_FALSE(fs::exists("nodir"));
+}
+
+TEST_F(Units, RefusedWritesStopWith38) {
+  fs::create_symlink("/dev/full", "full");
+  // the first record after the rewind goes out at once and is refused
+  textio::open_unit(20, "full");
+  textio::rewind_unit(20);
+  EXPECT_FAILURE(put(20, "Direct"), 38, 20, path("full"));
+  // the console is written record by record
+  int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  textio::units::reset(in_.fd(), full);
+  EXPECT_FAILURE_NO_FILE(textio::write_list(textio::kConsoleOut, {"lost"}), 38, textio::kConsoleOut);
+  textio::units::reset(in_.fd(), out_.fd());
+  ::close(full);
+}
+
+TEST_F(Units, RefusalOfLaterRecordsIsReportedByTheEnd) {
+  fs::create_symlink("/dev/full", "full2");
+  textio::open_unit(19, "full2");
+  // records may wait in a buffer: the refusal shows at a write or, at the
+  // latest, when the channels are closed
+  bool refused = false;
+  try {
+    put(19, "a");
+    put(19, "b");
+  } catch (const textio::Failure& f) {
+    refused = true;
+    EXPECT_EQ(f.message, 38);
+    EXPECT_EQ(f.unit, 19);
+    EXPECT_EQ(f.file, path("full2"));
+  }
+  if (!refused) EXPECT_FAILURE(textio::units::close_all(true), 38, 19, path("full2"));
 }
 
 }  // namespace
