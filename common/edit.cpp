@@ -1,5 +1,6 @@
 #include "edit.h"
 
+#include <bit>       // endian
 #include <charconv>  // to_chars: exact, locale-free decimal text
 #include <cmath>     // isnan, isinf
 #include <cstdlib>   // abs
@@ -177,6 +178,88 @@ void fixed_from_scaled(std::string& out, bool neg, std::uint64_t q, int w, int d
   out.append(p, len);
 }
 
+// The 8 decimal digits of x < 10^8 (leading zeros included) at p[0, 8):
+// both halves of four digits, then each pair, then each digit, divided in
+// the lanes of one 64-bit word.
+inline void put8(char* p, std::uint32_t x) {
+  const std::uint64_t m = (x / 10000) | (static_cast<std::uint64_t>(x % 10000) << 32);
+  const std::uint64_t h = ((m * 10486) >> 20) & 0x0000007F0000007FULL;  // /100 in each 32-bit lane
+  const std::uint64_t pairs = h | ((m - h * 100) << 16);                // 16-bit lanes, first pair lowest
+  const std::uint64_t t = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // /10 in each 16-bit lane
+  std::uint64_t digits = t | ((pairs - t * 10) << 8);
+  digits |= 0x3030303030303030ULL;
+  static_assert(std::endian::native == std::endian::little);
+  std::memcpy(p, &digits, 8);
+}
+
+// q / 10^d for 0 <= d <= 19, each a division by a constant (a multiplication).
+inline std::uint64_t div_pow10(std::uint64_t q, int d) {
+  switch (d) {
+#define TEXTIO_DIV_CASE(n) \
+  case n:                  \
+    return q / kPow10[n];
+    TEXTIO_DIV_CASE(0) TEXTIO_DIV_CASE(1) TEXTIO_DIV_CASE(2) TEXTIO_DIV_CASE(3) TEXTIO_DIV_CASE(4)
+    TEXTIO_DIV_CASE(5) TEXTIO_DIV_CASE(6) TEXTIO_DIV_CASE(7) TEXTIO_DIV_CASE(8) TEXTIO_DIV_CASE(9)
+    TEXTIO_DIV_CASE(10) TEXTIO_DIV_CASE(11) TEXTIO_DIV_CASE(12) TEXTIO_DIV_CASE(13) TEXTIO_DIV_CASE(14)
+    TEXTIO_DIV_CASE(15) TEXTIO_DIV_CASE(16) TEXTIO_DIV_CASE(17) TEXTIO_DIV_CASE(18)
+#undef TEXTIO_DIV_CASE
+    default:  // 19
+      return q / kPow10[19];
+  }
+}
+
+// Fw.d (w <= 32) from the rounded scaled magnitude q into out[0, w), with
+// room for 32 characters at out: the text of fixed_from_scaled, stored
+// from the right straight into place (the field is never read back, so no
+// load waits on the narrow stores that built it).
+void fixed_field_from_scaled(char* out, bool neg, std::uint64_t q, int w, int d) {
+  const std::uint64_t ip = div_pow10(q, d);
+  int ip_digits = 1;
+  while (ip_digits < 19 && ip >= kPow10[ip_digits]) ++ip_digits;
+  if (q == 0) neg = false;  // negative values that round to zero are unsigned
+  const auto uw = static_cast<std::size_t>(w);
+  std::size_t len = static_cast<std::size_t>(ip_digits + 1 + d) + (neg ? 1 : 0);
+  const bool drop_zero = ip == 0 && len > uw;  // the optional 0 goes first
+  if (drop_zero) --len;
+  if (len > uw) {
+    std::memset(out, '*', uw);
+    return;
+  }
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  for (int i = 0; i < 32; i += 8) std::memcpy(out + i, &kBlanks, 8);
+  std::uint64_t frac = q - ip * kPow10[d];
+  char* p = out + uw;
+  int k = d;
+  for (; k >= 8; k -= 8) {
+    p -= 8;
+    put8(p, static_cast<std::uint32_t>(frac % 100000000U));
+    frac /= 100000000U;
+  }
+  auto c = static_cast<std::uint32_t>(frac);
+  for (; k >= 2; k -= 2) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (c % 100), 2);
+    c /= 100;
+  }
+  if (k == 1) *--p = static_cast<char>('0' + c);
+  *--p = '.';
+  if (!drop_zero) {
+    std::uint64_t v = ip;
+    while (v >= 100) {
+      p -= 2;
+      std::memcpy(p, kPairs + 2 * (v % 100), 2);
+      v /= 100;
+    }
+    if (v >= 10) {
+      p -= 2;
+      std::memcpy(p, kPairs + 2 * v, 2);
+    } else {
+      *--p = static_cast<char>('0' + v);
+    }
+  }
+  if (neg) *--p = '-';
+}
+
 // The decimal exponent of a to_chars scientific text such as "1.5e-05".
 int exponent_of(std::string_view sci) {
   const char* p = sci.data() + sci.find('e') + 1;
@@ -203,12 +286,26 @@ void int_w(std::string& out, std::int64_t v, int w) {
   out.append(buf, len);
 }
 
+bool fixed_field(char* out, double v, int w, int d) {
+  std::uint64_t q;
+  if (w < 1 || w > 32 || d < 0 || !scaled_round(v, d, q)) return false;
+  fixed_field_from_scaled(out, std::signbit(v), q, w, d);
+  return true;
+}
+
 void fixed(std::string& out, double v, int w, int d) {
   if (w < 0) w = 0;
   if (d < 0) d = 0;
   auto uw = static_cast<std::size_t>(w);
   std::uint64_t q;
   if (scaled_round(v, d, q)) {  // finite, of modest magnitude
+    if (w >= 1 && w <= 32) {
+      const std::size_t at = out.size();
+      out.resize(at + 32);
+      fixed_field_from_scaled(out.data() + at, std::signbit(v), q, w, d);
+      out.resize(at + uw);
+      return;
+    }
     fixed_from_scaled(out, std::signbit(v), q, w, d);
     return;
   }

@@ -21,6 +21,12 @@ void int_w(std::string& out, std::int64_t v, int w);
 // Infinity / Inf / NaN by the field's width.
 void fixed(std::string& out, double v, int w, int d);
 
+// Fw.d into out[0, w) for 1 <= w <= 32 when the value is finite and of
+// modest magnitude (the common case), the same text as fixed; false, with
+// nothing written, otherwise. out must have room for 32 characters: those
+// after the field may be overwritten.
+bool fixed_field(char* out, double v, int w, int d);
+
 // The length of the Fw.d text of a finite value in a field wide enough for
 // all of it (leading 0 included, no padding).
 std::size_t fixed_length(double v, int d);

@@ -110,6 +110,11 @@ class Parser {
 
 }  // namespace
 
-Format::Format(std::string_view text) { Parser(text).parse(edits_, reversion_, has_data_); }
+Format::Format(std::string_view text) {
+  Parser(text).parse(edits_, reversion_, has_data_);
+  all_fixed_ = !edits_.empty();
+  for (const Edit& e : edits_)
+    if (e.op != Edit::Op::F) all_fixed_ = false;
+}
 
 }  // namespace textio

@@ -28,11 +28,15 @@ class Format {
   // the last top-level group, or 0 when there is none.
   int reversion() const { return reversion_; }
   bool has_data() const { return has_data_; }
+  // Every edit is a plain Fw.d (no groups, no X): a statement with one item
+  // per edit is one record of those fields in order.
+  bool all_fixed() const { return all_fixed_; }
 
  private:
   std::vector<Edit> edits_;
   int reversion_ = 0;
   bool has_data_ = false;
+  bool all_fixed_ = false;
 };
 
 }  // namespace textio

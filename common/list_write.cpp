@@ -202,6 +202,38 @@ void write_formatted(int unit, const Format& fmt, std::initializer_list<Item> it
 }
 
 void write_formatted(int unit, const Format& fmt, std::span<const Item> items) {
+  // One item of a real kind per plain Fw.d edit: one record of those
+  // fields, built at the end of the channel's buffer when it has one.
+  if (fmt.all_fixed() && items.size() == fmt.edits().size()) {
+    bool reals = true;
+    for (const Item& it : items) reals = reals && (it.kind == Item::Kind::Double || it.kind == Item::Kind::Single);
+    if (reals) {
+      std::string* buf = units::record_buffer(unit);
+      thread_local std::string local;
+      std::string& rec = buf != nullptr ? *buf : local;
+      if (buf == nullptr) rec.clear();
+      // Each field is stored in place at the end of the record (with the
+      // room of 32 characters that fixed_field may use), never copied.
+      const Edit* e = fmt.edits().data();
+      for (const Item& it : items) {
+        const double v = it.kind == Item::Kind::Double ? it.d : static_cast<double>(it.f);
+        const std::size_t at = rec.size();
+        rec.resize(at + 32);
+        if (e->w <= 32 && edit::fixed_field(rec.data() + at, v, e->w, e->d)) {
+          rec.resize(at + static_cast<std::size_t>(e->w));
+        } else {
+          rec.resize(at);
+          edit::fixed(rec, v, e->w, e->d);
+        }
+        ++e;
+      }
+      if (buf != nullptr)
+        units::end_record(unit);
+      else
+        units::put_record(unit, rec);
+      return;
+    }
+  }
   Sink sink(unit);
   Formatted(fmt, items, sink).run();
 }

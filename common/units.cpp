@@ -207,6 +207,19 @@ void put_record(int unit, std::string_view record) {
   if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(38, unit, file_name(unit));
 }
 
+std::string* record_buffer(int unit) {
+  TextUnit* u = table().find(unit);
+  if (u == nullptr || u->console || u->first_write) return nullptr;
+  if (u->wbuf.capacity() < kWriteBlock + 4096) u->wbuf.reserve(kWriteBlock + 4096);
+  return &u->wbuf;
+}
+
+void end_record(int unit) {
+  TextUnit& u = *table().find(unit);
+  u.wbuf += '\n';
+  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(38, unit, file_name(unit));
+}
+
 std::string file_name(int unit) {
   if (unit == kConsoleIn) return console_name(table().in_fd, "stdin");
   if (unit == kConsoleOut) return console_name(table().out_fd, "stdout");

@@ -17,6 +17,16 @@ bool next_record(int unit, std::string_view& record);
 // once, a file through its buffer. A refused write stops with message 38.
 void put_record(int unit, std::string_view record);
 
+// The write buffer of a file channel whose next record is buffered (not the
+// console, not the first record after connecting or rewinding), for the
+// next record to be built at its end in place; nullptr otherwise. The
+// record is finished by end_record, before any other call for the channel.
+std::string* record_buffer(int unit);
+
+// Ends the record built in the buffer of record_buffer: its line feed, and
+// the block handed to the system when full (message 38 when refused).
+void end_record(int unit);
+
 // The name a failure report shows for a channel.
 std::string file_name(int unit);
 
