@@ -1,6 +1,6 @@
 #include "failure.h"
 
-#include <execinfo.h>  // backtrace
+#include <unwind.h>    // _Unwind_Backtrace: the compiler's own unwinder, nothing loaded at run time
 #include <signal.h>    // sigaction
 #include <unistd.h>    // write, _exit
 
@@ -58,20 +58,34 @@ void hex16(char* out, std::uintptr_t v) {
   }
 }
 
+struct Frames {
+  std::uintptr_t pc[64];
+  int n = 0;
+};
+
+_Unwind_Reason_Code collect_frame(_Unwind_Context* context, void* arg) {
+  auto* f = static_cast<Frames*>(arg);
+  if (f->n >= 64) return _URC_END_OF_STACK;
+  f->pc[f->n++] = static_cast<std::uintptr_t>(_Unwind_GetIP(context));
+  return _URC_NO_REASON;
+}
+
 // The stack-trace table: a header and one line per active frame.
 void stack_trace() {
   put_err("Image              PC                Routine            Line        Source\n");
-  void* frames[64];
-  int n = ::backtrace(frames, 64);
+  Frames frames;
+  _Unwind_Backtrace(collect_frame, &frames);
+  int n = frames.n;
   char line[128];
   for (int i = 1; i < n; ++i) {
+    if (frames.pc[i] == 0) continue;
     std::size_t len = 0;
     std::size_t il = std::strlen(g_image);
     if (il > 18) il = 18;
     std::memcpy(line, g_image, il);
     len = il;
     while (len < 19) line[len++] = ' ';
-    hex16(line + len, reinterpret_cast<std::uintptr_t>(frames[i]));
+    hex16(line + len, frames.pc[i]);
     len += 16;
     const char tail[] = "  Unknown               Unknown  Unknown\n";
     std::memcpy(line + len, tail, sizeof tail - 1);
@@ -104,8 +118,6 @@ void on_signal(int sig) {
 }
 
 void install_signal_handlers() {
-  void* warm[1];
-  ::backtrace(warm, 1);  // loads the unwinder now, not inside a handler
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
