@@ -75,7 +75,6 @@ class Scanner {
       if (repeat_ > 0) copies = repeat_;
       for (std::size_t c = 0; c < copies && t < targets.size(); ++c, ++t)
         if (k == Kind::Value) store(targets[t]);
-      if (open_) close_value();
     }
   }
 

@@ -137,7 +137,7 @@ poscar::Structure layer(double x, double z) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::MemFile input("stdin");
+  static fuzz::MemFile input;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   input.fill(text);
   fuzz::fresh_text_layer(input.fd(), fuzz::dev_null());

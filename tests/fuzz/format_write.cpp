@@ -163,7 +163,7 @@ void check_fields(const textio::Item& it, fuzz::Bytes& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::MemFile console("console");
+  static fuzz::MemFile console;
   fuzz::Bytes in(data, size);
   std::string_view fmt_text = in.take(in.byte());
   std::size_t var_len = in.byte() % 100;

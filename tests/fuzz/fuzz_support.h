@@ -19,6 +19,7 @@
 #include "failure.h"
 #include "textio.h"
 #include "units.h"
+#include "../support/memfile.h"
 
 // A broken property is a finding: report it and abort, so that the fuzzer
 // keeps the input and the replay test fails.
@@ -101,35 +102,8 @@ inline int dev_null() {
   return fd;
 }
 
-// An anonymous memory file that is emptied and refilled for each input.
-class MemFile {
- public:
-  explicit MemFile(const char* name) : fd_(::memfd_create(name, MFD_CLOEXEC)) {
-    if (fd_ < 0) std::abort();
-  }
-  int fd() const { return fd_; }
-  void fill(std::string_view content) {
-    if (::ftruncate(fd_, 0) != 0) std::abort();
-    if (!content.empty() && ::pwrite(fd_, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size()))
-      std::abort();
-    ::lseek(fd_, 0, SEEK_SET);
-  }
-  std::string text() const {
-    std::string out;
-    char buf[65536];
-    off_t at = 0;
-    for (;;) {
-      ssize_t k = ::pread(fd_, buf, sizeof buf, at);
-      if (k <= 0) break;
-      out.append(buf, static_cast<std::size_t>(k));
-      at += k;
-    }
-    return out;
-  }
-
- private:
-  int fd_;
-};
+// An anonymous memory file, emptied and refilled for each input.
+using test_support::MemFile;
 
 // Failures throw from now on; the console reads in_fd and writes out_fd,
 // and every file connection of the previous input is dropped.

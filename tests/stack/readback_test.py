@@ -4,7 +4,7 @@
 Runs plystak on the inputs of two golden cases, in a scratch directory:
   writing_wide_lattice  lattice components 103.3 and -12.5 and a cell height
                         of 103.3, fields that F16.12 fills to the last column;
-  writing_species_4_3   seven species, in one species and one counts record.
+  writing_elements_4_3   seven species, in one species and one counts record.
 Both readers must find the species, the counts and the cell that the inputs
 give (the values below follow from the inputs, not from the output).
 
@@ -28,7 +28,7 @@ EXPECTED = {
                              [[103.3, -12.5, 0], [0, 30.0, 0], [0, 0, 103.3]]),
     # vectors (6.4 + 6.6) / 2 and the 120-degree vector of a = (3.2 + 3.3) / 2;
     # height 15 + 3.3 + 3.12 (S at 0.578 / 0.422) + 3.4 (Te at 0.585 / 0.415)
-    "writing_species_4_3": (["Mo", "W", "S", "Se", "Nb", "Ta", "Te"], [1, 1, 2, 2, 1, 1, 4],
+    "writing_elements_4_3": (["Mo", "W", "S", "Se", "Nb", "Ta", "Te"], [1, 1, 2, 2, 1, 1, 4],
                             [[6.5, 0, 0], [-1.625, 3.25 * R3, 0], [0, 0, 24.82]]),
 }
 

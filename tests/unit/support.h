@@ -19,39 +19,11 @@
 #include "failure.h"
 #include "textio.h"
 #include "units.h"
+#include "../support/memfile.h"
 
 namespace unit_support {
 
-// An anonymous memory file: what the console wrote, or what it will read.
-class MemFile {
- public:
-  explicit MemFile(std::string_view content = {}) : fd_(::memfd_create("textio-unit", 0)) {
-    if (!content.empty()) {
-      if (::write(fd_, content.data(), content.size()) != static_cast<ssize_t>(content.size())) ADD_FAILURE();
-      ::lseek(fd_, 0, SEEK_SET);
-    }
-  }
-  MemFile(const MemFile&) = delete;
-  MemFile& operator=(const MemFile&) = delete;
-  ~MemFile() { ::close(fd_); }
-  int fd() const { return fd_; }
-  // Everything written to the file so far.
-  std::string text() const {
-    std::string out;
-    char buf[4096];
-    off_t at = 0;
-    for (;;) {
-      ssize_t k = ::pread(fd_, buf, sizeof buf, at);
-      if (k <= 0) break;
-      out.append(buf, static_cast<std::size_t>(k));
-      at += k;
-    }
-    return out;
-  }
-
- private:
-  int fd_;
-};
+using test_support::MemFile;
 
 // Failures throw; the console goes to memory files; every test runs in a
 // directory of its own, removed afterwards.
@@ -112,8 +84,9 @@ inline std::string shown(std::string s) {
 
 }  // namespace unit_support
 
-// The statement must stop with this message, channel and file name.
-#define EXPECT_FAILURE(statement, number, channel, file_text)                           \
+// The statement must stop with this message and channel (and, when
+// check_file is true, this file name).
+#define EXPECT_FAILURE_IMPL(statement, number, channel, check_file, file_text)            \
   do {                                                                                   \
     try {                                                                                \
       statement;                                                                         \
@@ -121,18 +94,13 @@ inline std::string shown(std::string s) {
     } catch (const textio::Failure& f_) {                                                \
       EXPECT_EQ(f_.message, (number)) << #statement;                                     \
       EXPECT_EQ(f_.unit, (channel)) << #statement;                                       \
-      EXPECT_EQ(f_.file, (file_text)) << #statement;                                     \
+      if (check_file) {                                                                  \
+        EXPECT_EQ(f_.file, (file_text)) << #statement;                                   \
+      }                                                                                  \
     }                                                                                    \
   } while (0)
 
-// As EXPECT_FAILURE, without a file name to compare.
-#define EXPECT_FAILURE_NO_FILE(statement, number, channel)                              \
-  do {                                                                                   \
-    try {                                                                                \
-      statement;                                                                         \
-      ADD_FAILURE() << "no failure from " #statement;                                    \
-    } catch (const textio::Failure& f_) {                                                \
-      EXPECT_EQ(f_.message, (number)) << #statement;                                     \
-      EXPECT_EQ(f_.unit, (channel)) << #statement;                                       \
-    }                                                                                    \
-  } while (0)
+#define EXPECT_FAILURE(statement, number, channel, file_text) \
+  EXPECT_FAILURE_IMPL(statement, number, channel, true, file_text)
+#define EXPECT_FAILURE_NO_FILE(statement, number, channel) \
+  EXPECT_FAILURE_IMPL(statement, number, channel, false, std::string())

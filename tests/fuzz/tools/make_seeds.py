@@ -75,7 +75,7 @@ def rec(length_choice, interleave, filler, text):
 
 
 rec_cases = {
-    "species": rec(0, 0, 0, b"   Mo   S\n   16   32\nDirect\n"),
+    "element_names": rec(0, 0, 0, b"   Mo   S\n   16   32\nDirect\n"),
     "long": rec(0, 0, 0, b"C " * 200 + b"\n" + b"4 " * 300 + b"\nend"),
     "no_final_lf": rec(0, 1, 0, b"one\ntwo\nthree"),
     "nul": rec(0, 0, 0, b"Mo\x00S\n\x00\x00\n"),
@@ -113,7 +113,7 @@ structure_cases = {
     "fractional_count": "\n".join(lines_b[:6] + ["   2.5"] + lines_b[7:]),
     "text_in_counts": "\n".join(lines_b[:6] + ["  16 x 32"] + lines_b[7:]),
     "fewer_names": "\n".join(lines_b[:5] + ["   Mo"] + ["  16 32"] + lines_b[7:]),
-    "long_species": "\n".join(lines_b[:5] + ["  " + "Mo " * 120] + ["1 " * 126 + "1"] + lines_b[7:]),
+    "long_names": "\n".join(lines_b[:5] + ["  " + "Mo " * 120] + ["1 " * 126 + "1"] + lines_b[7:]),
     "huge_count": "\n".join(lines_b[:6] + ["  2000000000"] + lines_b[7:]),
     "negative_count": "\n".join(lines_b[:6] + ["  -3 2"] + lines_b[7:]),
     "zero_scale": "\n".join(lines_b[:1] + ["0"] + lines_b[2:]),
@@ -155,7 +155,7 @@ def fmt(text, var_len, *items):
 
 
 format_cases = {
-    "species": fmt("(5(A4,2X))", 12, *(item_text(n) for n in ["Mo", "S ", "C ", "W ", "Se", "O ", "H "])),
+    "element_names": fmt("(5(A4,2X))", 12, *(item_text(n) for n in ["Mo", "S ", "C ", "W ", "Se", "O ", "H "])),
     "counts": fmt("(5(I4,2X))", 12, *(item_int(n) for n in [16, 32, 99999, -1000, 7])),
     "lattice": fmt("(F16.12,F16.12,F16.12)", 16, item_double(2.46), item_double(-0.25), item_double(1000.0)),
     "scale": fmt("(F12.8)", 12, item_single(1.0)),
@@ -164,8 +164,8 @@ format_cases = {
     "row": fmt("(5X,I3,I6)", 14, item_int(1), item_int(16)),
     "file_name": fmt("(I1)", 12, item_int(7)),
     "file_name_wide": fmt("(I1)", 12, item_int(10)),
-    "specials": fmt("(F5.2,F3.2,F24.0,F2.1)", 4, *(item_special(k) for k in range(21))),
-    "single_specials": fmt("(F16.12)", 0, *(item_special(k) + bytes([4, k]) for k in range(21))),
+    "nonfinite": fmt("(F5.2,F3.2,F24.0,F2.1)", 4, *(item_special(k) for k in range(21))),
+    "single_nonfinite": fmt("(F16.12)", 0, *(item_special(k) + bytes([4, k]) for k in range(21))),
     "list_mix": fmt("(I3)", 12, item_double(1.0), item_double(2.0), item_int(1), item_int(2), item_int(3), item_int(4)),
     "list_long_text": fmt("(A)", 12, item_text("x" * 158), item_text("tail")),
     "list_into_name": fmt("(A)", 12, item_text("TRAN_A"), item_text("1")),

@@ -179,9 +179,9 @@ CASES_DEF = {
                                         "two counts, one name: 24 on the internal unit -5"),
     "writing_title_2_1": ({"SUPERCELL_A.vasp": EX_B, "SUPERCELL_B.vasp": EX_A}, STDIN, None,
                           "MoS2 over Graphene: title MoS2  Graphe, species Mo S C"),
-    "writing_species_2_2": ({"SUPERCELL_A.vasp": EX_B, "SUPERCELL_B.vasp": WS2}, STDIN, None,
+    "writing_elements_2_2": ({"SUPERCELL_A.vasp": EX_B, "SUPERCELL_B.vasp": WS2}, STDIN, None,
                             "Mo S over W S: the four names in one record, nothing merged"),
-    "writing_species_4_3": ({"SUPERCELL_A.vasp": ALLOY_4, "SUPERCELL_B.vasp": ALLOY_3}, STDIN, None,
+    "writing_elements_4_3": ({"SUPERCELL_A.vasp": ALLOY_4, "SUPERCELL_B.vasp": ALLOY_3}, STDIN, None,
                             "seven species in one species record and one counts record"),
     "writing_wide_lattice": ({"SUPERCELL_A.vasp": WIDE_A, "SUPERCELL_B.vasp": WIDE_B}, b"100\n3.3\n0 0 0\n0 0 0\n",
                              None, "103.3 and -12.5 lattice components and a 103.3 cell height, each with a"
@@ -207,7 +207,7 @@ CASES_DEF = {
     "mend_scale_factors": ({"SUPERCELL_A.vasp": scaled_twin(EX_B, "2.0", "0.5"),
                             "SUPERCELL_B.vasp": scaled_twin(WS2, "0.5", "2")}, STDIN, None,
                            "scale 2 over halved vectors and 0.5 over doubled ones: the POSCAR of"
-                           " writing_species_2_2"),
+                           " writing_elements_2_2"),
     "mend_cartesian": ({"SUPERCELL_A.vasp": cartesian_twin(EX_A, "Cartesian"),
                         "SUPERCELL_B.vasp": cartesian_twin(EX_B, "  cartesian")}, STDIN, None,
                        "Cartesian positions: the POSCAR of the Direct twins (the example)"),
@@ -266,7 +266,7 @@ def main():
     results = {name: write_case(name, *definition) for name, definition in CASES_DEF.items()}
     # The mends are fixed by other runs: scale factors and Cartesian input
     # must give the report and POSCAR of their twins.
-    for name, twin in (("mend_scale_factors", "writing_species_2_2"), ("mend_cartesian", "example_run")):
+    for name, twin in (("mend_scale_factors", "writing_elements_2_2"), ("mend_cartesian", "example_run")):
         (r, left), (base, base_files) = results[name], results[twin]
         assert r.stdout == base.stdout and left["POSCAR"] == base_files["POSCAR"], name
     base = results["example_run"][0]
