@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all demo test test-release test-sanitize bench clean
+.PHONY: all demo test test-release test-sanitize test-tsan bench clean
 
 all:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUITE_WERROR=OFF -DSUITE_TESTS=OFF $(CMAKE_FLAGS)
@@ -13,7 +13,7 @@ all:
 demo: all
 	./examples/demo build
 
-test: test-release test-sanitize
+test: test-release test-sanitize test-tsan
 
 test-release:
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON $(CMAKE_FLAGS)
@@ -25,8 +25,14 @@ test-sanitize:
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The threaded record paths under ThreadSanitizer: only their own test.
+test-tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON -DSUITE_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target chunks_test
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^chunks\.'
+
 bench:
 	./bench/run
 
 clean:
-	rm -rf build build-test build-asan build-bench demo
+	rm -rf build build-test build-asan build-tsan build-bench demo

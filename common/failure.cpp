@@ -110,6 +110,7 @@ void on_signal(int sig) {
   const char* text = "fatal signal";
   for (const auto& s : kSignals)
     if (s.sig == sig) text = s.text;
+  units::write_console_for_signal();
   put_err("textio: severe: ");
   put_err(text, std::strlen(text));
   put_err("\n");
@@ -147,6 +148,7 @@ void set_failure_throws(bool throws) { g_throws = throws; }
 
 void fail(int message, int unit, std::string_view file) {
   if (g_throws) throw Failure{message, unit, std::string(file)};
+  units::flush_console(false);
   put_err(failure_line(message, unit, file) + "\n");
   stack_trace();
   units::close_all(false);
@@ -155,6 +157,7 @@ void fail(int message, int unit, std::string_view file) {
 
 void refuse(std::string_view line) {
   if (g_throws) throw std::runtime_error(std::string(line));
+  units::flush_console(false);
   put_err(std::string(line) + "\n");
   units::close_all(false);
   ::_exit(1);
@@ -167,6 +170,7 @@ int run_program(int argc, char** argv, void (*body)()) {
   }
   install_signal_handlers();
   units::reset(0, 1);
+  units::set_console_blocks(true);
   enable_flush_to_zero();
   body();
   units::close_all(true);

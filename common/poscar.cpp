@@ -1,8 +1,10 @@
 #include "poscar.h"
 
-#include <cmath>  // sqrt, isfinite
+#include <algorithm>  // min
+#include <cmath>      // sqrt, isfinite
 
 #include "edit.h"
+#include "fixed_record.h"
 #include "textio.h"
 
 namespace poscar {
@@ -12,7 +14,7 @@ namespace {
 // would leave no blank before it.
 int real_width(double v) {
   if (!std::isfinite(v)) return 16;      // Infinity or NaN fits in 16
-  if (v > -9.9 && v < 99.9) return 16;  // a blank always remains
+  if (textio::edit::plain_position(v)) return 16;  // a blank always remains
   std::size_t len = textio::edit::fixed_length(v, 12);
   return len + 1 > 16 ? static_cast<int>(len + 1) : 16;
 }
@@ -31,6 +33,17 @@ std::string real_format(int w0, int w1, int w2) {
 const textio::Format& real3() {
   static const textio::Format f("(F16.12,F16.12,F16.12)");
   return f;
+}
+
+// One lattice or position record with its line feed: the fixed-field
+// writer for plain values, the widened fields of write_vector otherwise.
+void append_vector(std::string& out, const Vec3& v) {
+  const std::size_t at = out.size();
+  out.resize(at + textio::edit::kPositionRecord);
+  if (textio::edit::position_record(out.data() + at, v[0], v[1], v[2])) return;
+  out.resize(at);
+  for (double x : v) textio::edit::fixed(out, x, real_width(x), textio::edit::kPositionDecimals);
+  out += '\n';
 }
 
 }  // namespace
@@ -55,6 +68,20 @@ Vec3 read_triple(int unit) {
   return v;
 }
 
+void read_positions(int unit, std::vector<Vec3>& pos, std::int32_t n) {
+  // Rows are added a batch at a time: a count larger than the records that
+  // follow only grows the table as far as they go.
+  constexpr std::size_t kBatch = std::size_t{1} << 20;
+  const std::size_t total = n > 0 ? static_cast<std::size_t>(n) : 0;
+  pos.clear();
+  pos.reserve(std::min(total, std::size_t{1} << 22));
+  while (pos.size() < total) {
+    const std::size_t at = pos.size();
+    pos.resize(at + std::min(kBatch, total - at));
+    textio::read_triples(unit, std::span<Vec3>(pos).subspan(at));
+  }
+}
+
 void write_title(int unit, std::string_view name_a, std::string_view name_b) {
   static const textio::Format f("(A6,A6)");
   textio::write_formatted(unit, f, {name_a, name_b});
@@ -72,6 +99,13 @@ void write_vector(int unit, const Vec3& v) {
     return;
   }
   textio::write_formatted(unit, textio::Format(real_format(w0, w1, w2)), {v[0], v[1], v[2]});
+}
+
+void write_vectors(int unit, std::span<const Vec3> rows) {
+  textio::write_records(
+      unit, rows.size(),
+      [](const void* context, std::size_t i, std::string& out) { append_vector(out, static_cast<const Vec3*>(context)[i]); },
+      rows.data());
 }
 
 void write_vector(int unit, float x, float y, double z) {

@@ -3,6 +3,8 @@
 // text themselves; this layer knows nothing about structure files.
 #pragma once
 
+#include <array>             // rows of three doubles
+#include <cstddef>           // size_t
 #include <cstdint>           // int32_t
 #include <initializer_list>  // statement item lists
 #include <span>              // item and target lists of run-time length
@@ -68,6 +70,13 @@ void write_formatted(int unit, const Format& fmt, std::span<const Item> items);
 // the rest blank; a record longer than the variable stops with message 66.
 void write_formatted(std::string& var, const Format& fmt, std::initializer_list<Item> items);
 
+// Records i = 0 .. n-1 on a channel, record i being the text and line feed
+// that render(context, i, out) appends to out: the same bytes and failures
+// as one put per record. Long runs are rendered on several threads at once,
+// so render must be a pure function of i.
+using RenderRecord = void (*)(const void* context, std::size_t i, std::string& out);
+void write_records(int unit, std::size_t n, RenderRecord render, const void* context);
+
 // The text without its trailing blanks.
 std::string trim(std::string_view text);
 
@@ -80,6 +89,13 @@ void read_list(int unit, std::span<const Target> targets);
 // List-directed input from a text variable holding exactly one record.
 void read_list(std::string_view var, std::initializer_list<Target> targets);
 void read_list(std::string_view var, std::span<const Target> targets);
+
+// rows.size() list-directed statements of three double targets each from a
+// file channel, row i the targets of statement i: the values, failures and
+// record positions of one read_list per row. Long runs of the common record
+// (three plain numbers) are converted on several threads; every other
+// record goes to the general reader.
+void read_triples(int unit, std::span<std::array<double, 3>> rows);
 
 // The next record of a file channel into a fixed-length text (size kept):
 // padded with blanks, or cut with the rest of that record skipped.

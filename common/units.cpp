@@ -4,8 +4,11 @@
 #include <sys/stat.h>  // fstat
 #include <unistd.h>    // read, write, lseek, ftruncate, close, getcwd, isatty, ttyname
 
-#include <cerrno>  // errno
-#include <map>     // the channel table
+#include <algorithm>  // min
+#include <cerrno>     // errno
+#include <csignal>    // sig_atomic_t
+#include <cstring>    // memcpy
+#include <map>        // the channel table
 
 #include "failure.h"
 #include "textio.h"
@@ -23,9 +26,11 @@ struct TextUnit {
   int fd = -1;
   bool console = false;  // output record by record, descriptor not ours
   std::string path;      // absolute, as reports show it
-  // reading
+  // reading: the bytes [rpos, rlen) of rbuf are read and not yet taken;
+  // rbuf only grows, so no read zeroes its room again
   std::string rbuf;
   std::size_t rpos = 0;
+  std::size_t rlen = 0;
   bool eof = false;
   std::size_t chunk = kFirstReadChunk;
   // writing: the first record after connecting or rewinding goes out at
@@ -44,8 +49,19 @@ struct TextUnit {
   off_t woff = -1;  // offset after the written records when known, else -1
 };
 
+// Console records waiting for the next block write. A fixed array whose
+// length is updated after the bytes are in place, so a fatal-signal handler
+// can write what is there.
+constexpr std::size_t kConsoleBlock = 1 << 16;
+struct ConsoleBlock {
+  char data[kConsoleBlock];
+  volatile std::sig_atomic_t len = 0;
+};
+ConsoleBlock g_console;
+
 struct Table {
   std::map<int, TextUnit> units;
+  bool console_blocks = false;  // console records gathered, not one write each
   int in_fd = 0;
   int out_fd = 1;
   // The channel of the last record read or written: records of one
@@ -137,6 +153,65 @@ std::string current_dir() {
   return buf;
 }
 
+// Reads the next piece of a channel's file after the bytes not yet taken
+// (moved to the buffer's start), at least `room` bytes of room; sets eof
+// at the end. A read error stops with message 39.
+void read_more(TextUnit& u, int unit, std::size_t room) {
+  const std::size_t have = u.rlen - u.rpos;
+  if (u.rpos > 0) {
+    std::memmove(u.rbuf.data(), u.rbuf.data() + u.rpos, have);
+    u.rpos = 0;
+    u.rlen = have;
+  }
+  if (!cut(u)) fail(38, unit, units::file_name(unit));
+  u.woff = -1;
+  const std::size_t chunk = std::max(u.chunk, room);
+  if (u.rbuf.size() < have + chunk) u.rbuf.resize(have + chunk);
+  ssize_t k;
+  do {
+    k = ::read(u.fd, u.rbuf.data() + have, chunk);
+  } while (k < 0 && errno == EINTR);
+  u.at_start = false;
+  // A closed standard input has nothing to give: its end, not an error.
+  if (k < 0 && errno == EBADF && unit == kConsoleIn) k = 0;
+  if (k < 0) fail(39, unit, units::file_name(unit));
+  u.rlen = have + static_cast<std::size_t>(k);
+  if (k == 0) u.eof = true;
+  if (static_cast<std::size_t>(k) == chunk && u.chunk < kReadChunk) u.chunk *= 2;
+}
+
+// Hands the console records gathered so far to the system; false when it
+// refuses (they are dropped either way).
+bool write_console_block() {
+  const auto n = static_cast<std::size_t>(g_console.len);
+  if (n == 0) return true;
+  bool ok = write_all(table().out_fd, g_console.data, n);
+  g_console.len = 0;
+  return ok;
+}
+
+// A console record: gathered when blocks are on, else written at once.
+bool put_console(std::string_view record) {
+  const std::size_t n = record.size() + 1;
+  auto have = static_cast<std::size_t>(g_console.len);
+  if (!table().console_blocks || n > kConsoleBlock) {
+    if (!write_console_block()) return false;
+    std::string line;
+    line.reserve(n);
+    line.append(record);
+    line += '\n';
+    return write_all(table().out_fd, line.data(), line.size());
+  }
+  if (have + n > kConsoleBlock) {
+    if (!write_console_block()) return false;
+    have = 0;
+  }
+  std::memcpy(g_console.data + have, record.data(), record.size());
+  g_console.data[have + record.size()] = '\n';
+  g_console.len = static_cast<std::sig_atomic_t>(have + n);
+  return true;
+}
+
 }  // namespace
 
 namespace units {
@@ -145,48 +220,64 @@ bool next_record(int unit, std::string_view& record) {
   TextUnit* found = table().find(unit);
   if (found == nullptr) return false;
   TextUnit& u = *found;
+  if (unit == kConsoleIn) flush_console(true);  // the prompt shows before the wait
   for (;;) {
-    std::size_t nl = u.rbuf.find('\n', u.rpos);
-    if (nl != std::string::npos) {
-      record = std::string_view(u.rbuf).substr(u.rpos, nl - u.rpos);
-      u.rpos = nl + 1;
+    const char* base = u.rbuf.data();
+    const void* nl = u.rpos < u.rlen ? std::memchr(base + u.rpos, '\n', u.rlen - u.rpos) : nullptr;
+    if (nl != nullptr) {
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
+      record = std::string_view(base + u.rpos, at - u.rpos);
+      u.rpos = at + 1;
       return true;
     }
     if (u.eof) {
-      if (u.rpos >= u.rbuf.size()) return false;
-      record = std::string_view(u.rbuf).substr(u.rpos);  // a last record without its line feed
-      u.rpos = u.rbuf.size();
+      if (u.rpos >= u.rlen) return false;
+      record = std::string_view(base + u.rpos, u.rlen - u.rpos);  // a last record without its line feed
+      u.rpos = u.rlen;
       return true;
     }
-    u.rbuf.erase(0, u.rpos);
-    u.rpos = 0;
-    std::size_t have = u.rbuf.size();
-    if (!cut(u)) fail(38, unit, file_name(unit));
-    u.woff = -1;
-    const std::size_t chunk = u.chunk;
-    u.rbuf.resize(have + chunk);
-    ssize_t k;
-    do {
-      k = ::read(u.fd, u.rbuf.data() + have, chunk);
-    } while (k < 0 && errno == EINTR);
-    u.at_start = false;
-    // A closed standard input has nothing to give: its end, not an error.
-    if (k < 0 && errno == EBADF && unit == kConsoleIn) k = 0;
-    if (k < 0) {
-      u.rbuf.resize(have);
-      fail(39, unit, file_name(unit));
-    }
-    u.rbuf.resize(have + static_cast<std::size_t>(k));
-    if (k == 0) u.eof = true;
-    if (static_cast<std::size_t>(k) == chunk && chunk < kReadChunk) u.chunk = chunk * 2;
+    read_more(u, unit, 0);
   }
+}
+
+std::string_view buffered(int unit, std::size_t want, bool& to_end) {
+  TextUnit* found = table().find(unit);
+  to_end = true;
+  if (found == nullptr || found->console) return {};
+  TextUnit& u = *found;
+  while (u.rlen - u.rpos < want && !u.eof) read_more(u, unit, want - (u.rlen - u.rpos));
+  to_end = u.eof;
+  return std::string_view(u.rbuf.data() + u.rpos, u.rlen - u.rpos);
+}
+
+void advance(int unit, std::size_t bytes) {
+  TextUnit& u = *table().find(unit);
+  u.rpos = std::min(u.rlen, u.rpos + bytes);
+}
+
+void flush_console(bool report) {
+  if (!write_console_block() && report) fail(38, kConsoleOut, file_name(kConsoleOut));
+}
+
+void set_console_blocks(bool on) {
+  if (!on) flush_console(false);
+  table().console_blocks = on;
+}
+
+void write_console_for_signal() {
+  const auto n = static_cast<std::size_t>(g_console.len);
+  if (n > 0) write_all(table().out_fd, g_console.data, n);
 }
 
 void put_record(int unit, std::string_view record) {
   TextUnit* found = table().find(unit);
   if (found == nullptr) fail(30, unit, file_name(unit));
   TextUnit& u = *found;
-  if (u.console || u.first_write) {
+  if (u.console) {
+    if (!put_console(record)) fail(38, unit, file_name(unit));
+    return;
+  }
+  if (u.first_write) {
     std::string line;
     line.reserve(record.size() + 1);
     line.append(record);
@@ -214,6 +305,36 @@ std::string* record_buffer(int unit) {
   return &u->wbuf;
 }
 
+void put_records(int unit, std::string_view text) {
+  TextUnit* found = table().find(unit);
+  if (found == nullptr) fail(30, unit, file_name(unit));
+  if (found->console || found->first_write) {  // the first record by itself
+    const std::size_t nl = text.find('\n');
+    put_record(unit, text.substr(0, nl));
+    text.remove_prefix(nl + 1);
+    if (text.empty()) return;
+    found = table().find(unit);
+    if (found->console) {
+      while (!text.empty()) {
+        const std::size_t k = text.find('\n');
+        put_record(unit, text.substr(0, k));
+        text.remove_prefix(k + 1);
+      }
+      return;
+    }
+  }
+  TextUnit& u = *found;
+  if (u.wbuf.size() + text.size() < kWriteBlock) {
+    u.wbuf.append(text);
+    return;
+  }
+  // A long run of records goes out as it is, after what was waiting.
+  if (!flush(u)) fail(38, unit, file_name(unit));
+  u.at_start = false;
+  if (!write_all(u.fd, text.data(), text.size())) fail(38, unit, file_name(unit));
+  if (u.woff >= 0) u.woff += static_cast<off_t>(text.size());
+}
+
 void end_record(int unit) {
   TextUnit& u = *table().find(unit);
   u.wbuf += '\n';
@@ -230,6 +351,7 @@ std::string file_name(int unit) {
 }
 
 void close_all(bool report) {
+  flush_console(report);
   for (auto& [number, u] : table().units) {
     if (u.console) continue;
     bool ok = flush(u);
@@ -252,6 +374,8 @@ void reset(int in_fd, int out_fd) {
   Table& t = table();
   for (auto& [number, u] : t.units)
     if (!u.console && u.fd >= 0) ::close(u.fd);
+  write_console_block();
+  t.console_blocks = false;
   t.hot = nullptr;
   t.units.clear();
   t.in_fd = in_fd;
@@ -308,8 +432,8 @@ void rewind_unit(int unit) {
   if (!flush(u) || !cut(u)) fail(38, unit, u.path);
   if (!u.at_start) ::lseek(u.fd, 0, SEEK_SET);
   u.at_start = true;
-  u.rbuf.clear();
   u.rpos = 0;
+  u.rlen = 0;
   u.eof = false;
   u.first_write = true;
   u.truncate_next = true;

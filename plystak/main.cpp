@@ -100,8 +100,8 @@ void plystak_main() {
   counts.insert(counts.end(), B.NITYPE.begin(), B.NITYPE.end());
   poscar::write_counts(20, counts);
   poscar::write_mode(20);
-  for (const auto& p : A.POS) poscar::write_vector(20, p);
-  for (const auto& p : B.POS) poscar::write_vector(20, p);
+  poscar::write_vectors(20, A.POS);
+  poscar::write_vectors(20, B.POS);
 }
 
 }  // namespace
