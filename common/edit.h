@@ -31,6 +31,11 @@ bool fixed_field(char* out, double v, int w, int d);
 // all of it (leading 0 included, no padding).
 std::size_t fixed_length(double v, int d);
 
+// The shortest text that reads back as exactly v (the round-trip form of
+// to_chars: "0.1", "2.9834e-02" style exponents only where shorter). A
+// value that is not finite appends "nan", "inf" or "-inf".
+void shortest(std::string& out, double v);
+
 // Aw: blanks then the text when shorter than w, its leftmost w otherwise.
 void text_w(std::string& out, std::string_view s, int w);
 
