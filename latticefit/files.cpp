@@ -5,9 +5,7 @@
 #include <algorithm>   // sort, unique
 #include <filesystem>  // rename, remove, directory listing
 
-#include "failure.h"  // Failure, failure_text
-#include "textio.h"   // open_unit, rewind_unit
-#include "units.h"    // close_all
+#include "textio.h"  // open_unit, rewind_unit, close_all_units, Failure
 
 namespace latticefit {
 namespace fs = std::filesystem;
@@ -53,7 +51,7 @@ std::string OutputFiles::path_of(int unit) const {
 
 void OutputFiles::commit() {
   try {
-    textio::units::close_all(true);
+    textio::close_all_units();
   } catch (const textio::Failure& f) {
     for (const auto& e : entries_)
       if (e.temp == f.file || fs::path(f.file).filename() == fs::path(e.temp).filename())
@@ -69,7 +67,11 @@ void OutputFiles::commit() {
 }
 
 void OutputFiles::discard() {
-  textio::units::close_all(false);
+  try {
+    textio::close_all_units();
+  } catch (const textio::Failure&) {
+    // the temporaries go anyway
+  }
   std::error_code ec;
   for (const auto& e : entries_) fs::remove(e.temp, ec);
   entries_.clear();

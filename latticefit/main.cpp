@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "cell_input.h"  // InputError
-#include "edit.h"        // shortest
+#include "cell_file.h"  // InputError
 #include "equivalence.h"
-#include "failure.h"    // Failure, set_failure_throws
 #include "files.h"
 #include "layer.h"
-#include "list_read.h"  // to_double, to_integer: the number grammar
 #include "matches.h"
 #include "report.h"
 #include "search.h"
 #include "symmetry.h"
-#include "textio.h"
+#include "textio.h"  // Failure, list_read, edit::shortest
 
 namespace {
 
@@ -188,12 +185,9 @@ Options parse(int argc, char** argv) {
 // ZSL's test on one correspondence: both pairs of vector lengths within a
 // relative amount, the angles between the two vectors within ANG degrees.
 bool passes_zsl(const Options& o, const Hit& h) {
-  auto angle = [](const Mat2& m) {
-    return std::atan2(cross(row1(m), row2(m)), dot(row1(m), row2(m))) * (180.0 / 3.14159265358979323846);
-  };
   const double r1 = norm(row1(h.v)) / norm(row1(h.u)) - 1.0, r2 = norm(row2(h.v)) / norm(row2(h.u)) - 1.0;
   return std::fabs(r1) <= o.zsl_length * (1.0 + kLimitSlack) && std::fabs(r2) <= o.zsl_length * (1.0 + kLimitSlack) &&
-         std::fabs(angle(h.u) - angle(h.v)) <= o.zsl_angle_deg * (1.0 + kLimitSlack);
+         std::fabs(angle_between_deg(h.u) - angle_between_deg(h.v)) <= o.zsl_angle_deg * (1.0 + kLimitSlack);
 }
 
 std::vector<Match> find_matches(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
@@ -229,11 +223,11 @@ void check_limits(const Options& o, const Layer& a, const Layer& b) {
   const double estimate = 0.82 * static_cast<double>(n) * static_cast<double>(n);
   if (estimate > 2.0 * kMaxEnumeration ||
       (estimate > 0.5 * kMaxEnumeration && static_cast<double>(sublattice_count(n)) > kMaxEnumeration))
-    throw cellgrow::InputError(a.path, 0,
+    throw cell_file::InputError(a.path, 0,
                                "the limits would try more than 10^8 sublattices of this cell (all of index up to " +
                                    std::to_string(n) + "); lower --max-area or --max-atoms");
   if (partner_estimate(a, b, o.limits) > kMaxEnumeration)
-    throw cellgrow::InputError(b.path, 0,
+    throw cell_file::InputError(b.path, 0,
                                "the limits would list more than 10^8 vectors of this cell; lower --max-area, "
                                "--max-strain or --max-length");
 }
@@ -335,15 +329,15 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
-  textio::set_failure_throws(true);
+  const textio::FailuresToCaller failures;
   try {
     return run(o);
-  } catch (const cellgrow::InputError& e) {
+  } catch (const cell_file::InputError& e) {
     to_stderr(std::string("latticefit: ") + e.what());
   } catch (const OutputError& e) {
     to_stderr(e.what());
   } catch (const textio::Failure& f) {
-    to_stderr("latticefit: " + textio::failure_line(f.message, f.unit, f.file));
+    to_stderr("latticefit: " + f.file + ": " + textio::failure_text(f.message, f.unit, f.file));
   }
   return 1;
 }

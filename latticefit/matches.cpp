@@ -1,23 +1,20 @@
 #include "matches.h"
 
 #include <algorithm>  // sort
-#include <cmath>      // fabs, atan2
+#include <cmath>      // fabs
+
+#include "pair_alignment.h"  // crossed_match: when cellgrow --pair exchanges B's axes
 
 namespace latticefit {
 namespace {
 
-constexpr double kDegree = 180.0 / 3.14159265358979323846;
-
-bool diagonal(const IMat2& m) { return m.b == 0 && m.c == 0; }
-
-// Whether cellgrow --pair would exchange B's axes: both matrices diagonal and
-// the crossed lengths agreeing at least as well as the aligned ones (a tie
-// is turned too, so that rounding in cellgrow cannot decide).
-bool crossed_in_cellgrow(const Mat2& u, const Mat2& v) {
-  const double la1 = norm(row1(u)), la2 = norm(row2(u)), lb1 = norm(row1(v)), lb2 = norm(row2(v));
-  const double aligned = std::fmax(std::fabs(la1 / lb1 - 1.0), std::fabs(la2 / lb2 - 1.0));
-  const double across = std::fmax(std::fabs(la1 / lb2 - 1.0), std::fabs(la2 / lb1 - 1.0));
-  return across <= aligned * (1.0 + 1e-9);
+// The 3x3 matrix of a file: P with a 0 appended to its rows, row 3 0 0 1.
+tranfile::TransformationMatrix as_file(const IMat2& p) {
+  tranfile::TransformationMatrix m;
+  m.m = {{{static_cast<std::int32_t>(p.a), static_cast<std::int32_t>(p.b), 0},
+          {static_cast<std::int32_t>(p.c), static_cast<std::int32_t>(p.d), 0},
+          {0, 0, 1}}};
+  return m;
 }
 
 // Another basis of the same supercell that is not diagonal: the quarter
@@ -26,8 +23,6 @@ bool crossed_in_cellgrow(const Mat2& u, const Mat2& v) {
 IMat2 turned(const IMat2& m, bool obtuse) {
   return obtuse ? IMat2{-m.c, -m.d, m.a + m.c, m.b + m.d} : IMat2{m.c, m.d, -m.a, -m.b};
 }
-
-double between_deg(const Mat2& m) { return std::atan2(cross(row1(m), row2(m)), dot(row1(m), row2(m))) * kDegree; }
 
 }  // namespace
 
@@ -62,9 +57,11 @@ void Collector::add(const Hit& h) {
     const double tw = correspondence_twist(a_, b_, t);
     if (!twist_allowed(lim_, tw)) continue;
     ++cls.variants;
-    const bool better = cls.variants == 1 || std::fabs(tw) < std::fabs(cls.best_twist) ||
-                        (std::fabs(tw) == std::fabs(cls.best_twist) &&
-                         ((tw >= 0.0 && cls.best_twist < 0.0) || ((tw >= 0.0) == (cls.best_twist >= 0.0) && k < cls.best_key)));
+    // Twists equal to 1e-9 degrees count as equal: then the positive one,
+    // then the smaller key.
+    const double da = std::fabs(tw) - std::fabs(cls.best_twist);
+    const bool better = cls.variants == 1 || da < -1e-9 ||
+                        (da <= 1e-9 && ((tw >= 0.0) != (cls.best_twist >= 0.0) ? tw >= 0.0 : k < cls.best_key));
     if (better) cls.best = t, cls.best_twist = tw, cls.best_key = k;
   }
   classes_.push_back(cls);
@@ -76,7 +73,7 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
   m.c.pa = reduce(c.pa, a.basis, &w);
   m.c.pb = mul(w, c.pb);
   Mat2 u = apply(m.c.pa, a.basis), v = apply(m.c.pb, b.basis);
-  if (diagonal(m.c.pa) && diagonal(m.c.pb) && crossed_in_cellgrow(u, v)) {
+  if (cellgrow::crossed_match(a.cell, as_file(m.c.pa), b.cell, as_file(m.c.pb))) {
     const bool obtuse = dot(row1(u), row2(u)) < 0.0;
     m.c = {turned(m.c.pa, obtuse), turned(m.c.pb, obtuse)};
     u = apply(m.c.pa, a.basis), v = apply(m.c.pb, b.basis);
@@ -85,16 +82,16 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
   m.cells_a = det(m.c.pa), m.cells_b = det(m.c.pb);
   m.atoms_a = m.cells_a * a.atoms, m.atoms_b = m.cells_b * b.atoms;
   m.area_a = static_cast<double>(m.cells_a) * a.area, m.area_b = static_cast<double>(m.cells_b) * b.area;
-  const Deformation f = deformation(u, v);
-  m.strain = singular_values(f);
+  const lattice::Deformation2 f = deformation(u, v);
+  m.strain = lattice::strain(f);
   m.strain_max = mismatch(m.strain);
   m.twist_deg = twist_deg(f);
   m.biot = biot_strain(f, row1(u));
   // Cell vector 1 over the supercell rows: row 1 of P^-1, here times det P.
   m.stacked = stacked_cell(u, v, {static_cast<double>(m.c.pa.d), static_cast<double>(-m.c.pa.b)},
                            {static_cast<double>(m.c.pb.d), static_cast<double>(-m.c.pb.b)});
-  m.len_a1 = norm(row1(u)), m.len_a2 = norm(row2(u)), m.angle_a = between_deg(u);
-  m.len_b1 = norm(row1(v)), m.len_b2 = norm(row2(v)), m.angle_b = between_deg(v);
+  m.len_a1 = norm(row1(u)), m.len_a2 = norm(row2(u)), m.angle_a = angle_between_deg(u);
+  m.len_b1 = norm(row1(v)), m.len_b2 = norm(row2(v)), m.angle_b = angle_between_deg(v);
   return m;
 }
 

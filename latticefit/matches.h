@@ -21,8 +21,8 @@ struct Match {
   Key key;           // the smallest key over the structure's variants
   std::int64_t cells_a = 0, cells_b = 0, atoms_a = 0, atoms_b = 0;
   double area_a = 0.0, area_b = 0.0;
-  double twist_deg = 0.0;  // polar twist of B against A
-  Principal strain;        // singular values of F
+  double twist_deg = 0.0;   // polar twist of B against A
+  lattice::Strain2 strain;  // principal strains of F
   double strain_max = 0.0;
   Biot biot;
   StackedCell stacked;  // per-layer strains and twist in the built cell

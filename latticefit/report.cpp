@@ -3,8 +3,7 @@
 #include <array>  // rows of items
 #include <cmath>  // fabs
 
-#include "edit.h"    // shortest, the round-trip number text
-#include "textio.h"  // write_formatted, kConsoleOut
+#include "textio.h"  // write_formatted, kConsoleOut, edit::shortest
 
 namespace latticefit {
 namespace {
@@ -65,15 +64,15 @@ std::vector<Field> fields(const Match& m, std::size_t n, std::size_t written) {
           {"twist_deg", num(m.twist_deg)},
           {"twist_stacked_deg", num(s.twist_deg)},
           {"strain_max", num(m.strain_max)},
-          {"strain_1", num(m.strain.s1 - 1.0)},
-          {"strain_2", num(m.strain.s2 - 1.0)},
+          {"strain_1", num(m.strain.e1)},
+          {"strain_2", num(m.strain.e2)},
           {"exx", num(m.biot.exx)},
           {"eyy", num(m.biot.eyy)},
           {"exy", num(m.biot.exy)},
-          {"layer_a_strain_1", num(s.layer_a.s1 - 1.0)},
-          {"layer_a_strain_2", num(s.layer_a.s2 - 1.0)},
-          {"layer_b_strain_1", num(s.layer_b.s1 - 1.0)},
-          {"layer_b_strain_2", num(s.layer_b.s2 - 1.0)},
+          {"layer_a_strain_1", num(s.layer_a.e1)},
+          {"layer_a_strain_2", num(s.layer_a.e2)},
+          {"layer_b_strain_1", num(s.layer_b.e1)},
+          {"layer_b_strain_2", num(s.layer_b.e2)},
           {"len_a1", num(m.len_a1)},
           {"len_a2", num(m.len_a2)},
           {"angle_a", num(m.angle_a)},
@@ -110,21 +109,20 @@ void print_rows(const std::vector<Match>& rows, std::size_t count, std::size_t w
     const std::array<textio::Item, 17> items{
         static_cast<std::int32_t>(k + 1), static_cast<std::int32_t>(m.cells_a), static_cast<std::int32_t>(m.cells_b),
         static_cast<std::int32_t>(m.atoms_a + m.atoms_b), m.area_a, m.area_b, m.twist_deg,
-        (m.strain.s1 - 1.0) * 100.0, (m.strain.s2 - 1.0) * 100.0, (m.stacked.layer_a.s1 - 1.0) * 100.0,
-        (m.stacked.layer_a.s2 - 1.0) * 100.0, (m.stacked.layer_b.s1 - 1.0) * 100.0,
-        (m.stacked.layer_b.s2 - 1.0) * 100.0, m.len_a1, m.len_a2, m.angle_a, textio::Item(tail)};
+        m.strain.e1 * 100.0, m.strain.e2 * 100.0, m.stacked.layer_a.e1 * 100.0,
+        m.stacked.layer_a.e2 * 100.0, m.stacked.layer_b.e1 * 100.0, m.stacked.layer_b.e2 * 100.0, m.len_a1, m.len_a2, m.angle_a, textio::Item(tail)};
     textio::write_formatted(kConsoleOut, row, items);
   }
 }
 
 void print_cell(const char* label, const Layer& c, const LayerSymmetry& s) {
   static const textio::Format values("(F13.6,F13.6,F12.4,F14.6,A)");
-  line(kConsoleOut, std::string(label) + c.path + "  " + c.name + "  " + c.formula + ", " + std::to_string(c.atoms) +
+  line(kConsoleOut, std::string(label) + c.path + "  " + c.cell.name + "  " + c.formula + ", " + std::to_string(c.atoms) +
                         " atoms");
   line(kConsoleOut, "   |1| / Ang    |2| / Ang  angle / deg  area / Ang^2   symmetry from the atoms");
   const Vec2 v1 = row1(c.basis), v2 = row2(c.basis);
-  const double angle = std::atan2(cross(v1, v2), dot(v1, v2)) * (180.0 / 3.14159265358979323846);
-  textio::write_formatted(kConsoleOut, values, {norm(v1), norm(v2), angle, c.area, "   " + describe(s)});
+  textio::write_formatted(kConsoleOut, values,
+                          {norm(v1), norm(v2), angle_between_deg(c.basis), c.area, "   " + describe(s)});
 }
 
 }  // namespace
@@ -184,7 +182,7 @@ void write_csv(int unit, const std::vector<Match>& matches, std::size_t written)
 void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written) {
   auto cell = [](const char* key, const Layer& c, const LayerSymmetry& s) {
     std::string t = std::string("  \"") + key + "\": {\"file\": " + json_string(c.path) + ", \"name\": " +
-                    json_string(c.name) + ", \"formula\": " + json_string(c.formula) +
+                    json_string(c.cell.name) + ", \"formula\": " + json_string(c.formula) +
                     ", \"atoms\": " + std::to_string(c.atoms) + ", \"vector_1\": [" + num(c.basis.a) + ", " +
                     num(c.basis.b) + "], \"vector_2\": [" + num(c.basis.c) + ", " + num(c.basis.d) + "], \"area\": " +
                     num(c.area) + ", \"rotations\": [";

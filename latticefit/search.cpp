@@ -82,7 +82,8 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
   if (nmax < 1) return;
   const double eps = lim.max_strain;
   const double lo_factor = (1.0 - kLimitSlack) / (1.0 + eps), hi_factor = (1.0 + kLimitSlack) / (1.0 - eps);
-  const double s_hi = (1.0 + eps) * (1.0 + kLimitSlack), s_lo = (1.0 - eps) * (1.0 - kLimitSlack);
+  // Singular values within [1 - eps, 1 + eps], the slack applied to them.
+  const double e_hi = (1.0 + eps) * (1.0 + kLimitSlack) - 1.0, e_lo = (1.0 - eps) * (1.0 - kLimitSlack) - 1.0;
   const double disc_factor = 1.0 / (1.0 - eps) - 1.0 / (1.0 + eps) + 1e-9;
   const double area_cap = lim.max_area * (1.0 + kLimitSlack);
   const double length_cap = unlimited(lim.max_length) ? -1.0 : lim.max_length * (1.0 + kLimitSlack);
@@ -121,11 +122,10 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
             Hit h;
             h.u = {u1.x, u1.y, u2.x, u2.y};
             h.v = {v1.x, v1.y, v2.x, v2.y};
-            h.f = deformation(h.u, h.v);
-            h.p = singular_values(h.f);
-            if (!(h.p.s1 <= s_hi && h.p.s2 >= s_lo)) return;
-            h.twist_deg = twist_deg(h.f);
-            if (!twist_allowed(lim, h.twist_deg)) return;
+            h.strain = lattice::strain(deformation(h.u, h.v));
+            if (!(h.strain.e1 <= e_hi && h.strain.e2 >= e_lo)) return;
+            h.strain.rotation_degrees = wrap_deg(h.strain.rotation_degrees);
+            if (!twist_allowed(lim, h.strain.rotation_degrees)) return;
             h.c = {pa, pb};
             found(h);
           });

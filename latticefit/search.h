@@ -42,9 +42,7 @@ double partner_estimate(const Layer& a, const Layer& b, const Limits& lim);
 struct Hit {
   Correspondence c;
   Mat2 u, v;
-  Deformation f;
-  Principal p;
-  double twist_deg;
+  lattice::Strain2 strain;  // principal strains and twist of F
 };
 
 // Every correspondence within the limits, once per sublattice pair and

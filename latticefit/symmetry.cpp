@@ -39,7 +39,7 @@ bool maps_atoms(const Layer& layer, const IMat2& W, Vec2 t) {
 // first atom of the rarest species onto an atom of that species is tried.
 bool is_symmetry(const Layer& layer, const IMat2& W) {
   if (layer.sites.empty()) return true;
-  std::vector<int> count(layer.species.size(), 0);
+  std::vector<int> count(layer.cell.species.size(), 0);
   for (const Atom& a : layer.sites) ++count[static_cast<std::size_t>(a.species)];
   int rare = 0;
   for (std::size_t s = 0; s < count.size(); ++s)

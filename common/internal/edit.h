@@ -29,12 +29,8 @@ void fixed(std::string& out, double v, int w, int d);
 // after the field may be overwritten.
 bool fixed_field(char* out, double v, int w, int d);
 
-// fixed_length, the width a Fw.d text needs, is on the face (textio.h).
-
-// The shortest text that reads back as exactly v (the round-trip form of
-// to_chars: "0.1", "2.9834e-02" style exponents only where shorter). A
-// value that is not finite appends "nan", "inf" or "-inf".
-void shortest(std::string& out, double v);
+// fixed_length, the width a Fw.d text needs, and shortest, the round-trip
+// text of a double, are on the face (textio.h).
 
 // Aw: blanks then the text when shorter than w, its leftmost w otherwise.
 void text_w(std::string& out, std::string_view s, int w);
