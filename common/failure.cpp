@@ -1,9 +1,11 @@
 #include "failure.h"
 
 #include <unwind.h>    // _Unwind_Backtrace: the compiler's own unwinder, nothing loaded at run time
+#include <fcntl.h>     // fcntl, open
 #include <signal.h>    // sigaction
 #include <unistd.h>    // write, _exit
 
+#include <cerrno>     // errno
 #include <cstdint>    // uintptr_t
 #include <cstring>    // strlen, strrchr
 #include <stdexcept>  // runtime_error
@@ -27,17 +29,19 @@ struct Message {
 };
 
 constexpr Message kMessages[] = {
-    {24, "end-of-file during read"},
-    {59, "list-directed I/O syntax error"},
-    {64, "input conversion error"},
-    {9, "permission to access file denied"},
-    {29, "file not found"},
-    {43, "file name specification error"},
-    {30, "open failure"},
-    {38, "error during write"},
-    {39, "error during read"},
-    {66, "output statement overflows record"},
+    {kMsgEndOfFile, "end-of-file during read"},
+    {kMsgSyntax, "list-directed I/O syntax error"},
+    {kMsgConversion, "input conversion error"},
+    {kMsgNoAccess, "permission to access file denied"},
+    {kMsgNotFound, "file not found"},
+    {kMsgBadName, "file name specification error"},
+    {kMsgOpenFailure, "open failure"},
+    {kMsgWriteError, "error during write"},
+    {kMsgReadError, "error during read"},
+    {kMsgOverflow, "output statement overflows record"},
+    {kMsgRecordTooLong, "record longer than 67108864 bytes, not read"},
 };
+static_assert(kRecordLimitBytes == 67108864, "the message above names the limit");
 
 void put_err(const char* p, std::size_t n) {
   while (n > 0) {
@@ -121,7 +125,13 @@ void install_signal_handlers() {
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
-  for (const auto& s : kSignals) ::sigaction(s.sig, &sa, nullptr);
+  for (const auto& s : kSignals) {
+    // A signal ignored by whoever started the program (nohup, trap '' INT)
+    // stays ignored.
+    struct sigaction old {};
+    if (::sigaction(s.sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(s.sig, &sa, nullptr);
+  }
 }
 
 void enable_flush_to_zero() {
@@ -153,6 +163,11 @@ void fail(int message, int unit, std::string_view file) {
   ::_exit(message);
 }
 
+void fail_record_too_long(int unit, std::string_view file) {
+  if (g_throws) throw Failure{kMsgRecordTooLong, unit, std::string(file)};
+  refuse(std::string(g_image) + ": " + failure_text(kMsgRecordTooLong, unit, file));
+}
+
 void refuse(std::string_view line) {
   if (g_throws) throw std::runtime_error(std::string(line));
   put_err(std::string(line) + "\n");
@@ -160,7 +175,22 @@ void refuse(std::string_view line) {
   ::_exit(1);
 }
 
+void guard_standard_descriptors() {
+  // Descriptors are handed out lowest first: a closed 0, 1 or 2 would go to
+  // the first file opened, and console records or a failure report would
+  // land in that file.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int got = ::open("/dev/null", O_RDWR);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
+  }
+}
+
 int run_program(int argc, char** argv, void (*body)()) {
+  guard_standard_descriptors();
   if (argc > 0 && argv[0] != nullptr) {
     const char* slash = std::strrchr(argv[0], '/');
     g_image = slash ? slash + 1 : argv[0];

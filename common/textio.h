@@ -88,7 +88,9 @@ void read_record(int unit, std::string& line);
 // ---- channels -----------------------------------------------------------
 
 // Connects a file (name blank padded or not) to a channel: read and write,
-// created if missing, never truncated here, read-only retry on refusal.
+// created if missing, never truncated here, read-only retry on refusal. An
+// existing FIFO or device is opened at its first use instead: read-only for
+// a read, write-only for a write.
 void open_unit(int unit, std::string_view name);
 
 // Positions a channel at its first record; the next record written cuts the
@@ -96,6 +98,11 @@ void open_unit(int unit, std::string_view name);
 void rewind_unit(int unit);
 
 // ---- start, end and failures ----------------------------------------------
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// no file opened later takes the place of the console or of standard error.
+// run_program does this first; a program with a main of its own calls it.
+void guard_standard_descriptors();
 
 // Runs a program: installs signal handlers, connects the console, enables
 // flush-to-zero and denormals-are-zero, calls body, then closes every
