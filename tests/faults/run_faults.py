@@ -195,7 +195,8 @@ def release_fifo(name):
     return cleanup
 
 
-FIFO_OUT = {}
+FIFO_OUT = {}  # what the threads of fifo_output read
+FIFO_THREADS = []  # joined after the run, before the files are compared
 
 
 def fifo_output(name):
@@ -210,7 +211,9 @@ def fifo_output(name):
         def drain():
             with open(p, "rb") as r:
                 FIFO_OUT[name] = r.read()
-        threading.Thread(target=drain, daemon=True).start()
+        t = threading.Thread(target=drain, daemon=True)
+        t.start()
+        FIFO_THREADS.append(t)
     return setup
 
 
@@ -500,6 +503,9 @@ def check(bin_dir, examples, c):
         finally:
             if c["cleanup"]:
                 c["cleanup"](d)
+            for t in FIFO_THREADS:
+                t.join(timeout=30)
+            FIFO_THREADS.clear()
         os.chmod(d, 0o755)
         for root, dirs, names in os.walk(d):
             for n in names:
