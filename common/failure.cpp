@@ -29,19 +29,19 @@ struct Message {
 };
 
 constexpr Message kMessages[] = {
-    {kMsgEndOfFile, "end-of-file during read"},
-    {kMsgSyntax, "list-directed I/O syntax error"},
-    {kMsgConversion, "input conversion error"},
-    {kMsgNoAccess, "permission to access file denied"},
-    {kMsgNotFound, "file not found"},
-    {kMsgBadName, "file name specification error"},
-    {kMsgOpenFailure, "open failure"},
-    {kMsgWriteError, "error during write"},
-    {kMsgReadError, "error during read"},
-    {kMsgOverflow, "output statement overflows record"},
-    {kMsgRecordTooLong, "record longer than 67108864 bytes, not read"},
+    {message::kEndOfFile, "end-of-file during read"},
+    {message::kSyntaxError, "list-directed I/O syntax error"},
+    {message::kConversionError, "input conversion error"},
+    {message::kPermissionDenied, "permission to access file denied"},
+    {message::kFileNotFound, "file not found"},
+    {message::kFileNameError, "file name specification error"},
+    {message::kOpenFailure, "open failure"},
+    {message::kWriteError, "error during write"},
+    {message::kReadError, "error during read"},
+    {message::kRecordOverflow, "output statement overflows record"},
+    {message::kRecordTooLong, "record longer than 67108864 bytes, not read"},
 };
-static_assert(kRecordLimitBytes == 67108864, "the message above names the limit");
+static_assert(message::kRecordLimitBytes == 67108864, "the message above names the limit");
 
 void put_err(const char* p, std::size_t n) {
   while (n > 0) {
@@ -142,11 +142,14 @@ void enable_flush_to_zero() {
 
 }  // namespace
 
-std::string failure_text(int message, int unit, std::string_view file) {
-  std::string text = "unknown error";
+std::string message_text(int message) {
   for (const auto& m : kMessages)
-    if (m.number == message) text = m.text;
-  return text + ", unit " + std::to_string(unit) + ", file " + std::string(file);
+    if (m.number == message) return m.text;
+  return "unknown error";
+}
+
+std::string failure_text(int message, int unit, std::string_view file) {
+  return message_text(message) + ", unit " + std::to_string(unit) + ", file " + std::string(file);
 }
 
 std::string failure_line(int message, int unit, std::string_view file) {
@@ -154,6 +157,12 @@ std::string failure_line(int message, int unit, std::string_view file) {
 }
 
 void set_failure_throws(bool throws) { g_throws = throws; }
+
+FailuresToCaller::FailuresToCaller() : before_(g_throws) { g_throws = true; }
+
+FailuresToCaller::~FailuresToCaller() { g_throws = before_; }
+
+void close_all_units() { units::close_all(true); }
 
 void fail(int message, int unit, std::string_view file) {
   if (g_throws) throw Failure{message, unit, std::string(file)};
@@ -164,8 +173,8 @@ void fail(int message, int unit, std::string_view file) {
 }
 
 void fail_record_too_long(int unit, std::string_view file) {
-  if (g_throws) throw Failure{kMsgRecordTooLong, unit, std::string(file)};
-  refuse(std::string(g_image) + ": " + failure_text(kMsgRecordTooLong, unit, file));
+  if (g_throws) throw Failure{message::kRecordTooLong, unit, std::string(file)};
+  refuse(std::string(g_image) + ": " + failure_text(message::kRecordTooLong, unit, file));
 }
 
 void refuse(std::string_view line) {

@@ -2,21 +2,18 @@
 // record, and the records plystak writes.
 #pragma once
 
-#include <array>        // vectors
 #include <cstdint>      // int32_t
 #include <span>         // name and count lists
 #include <string>       // names
 #include <string_view>  // names
 #include <vector>       // tables
 
+#include "lattice.h"  // Vec3, LatticeMatrix
+
 namespace poscar {
 
-using Vec3 = std::array<double, 3>;
-
-// Three lattice vectors as rows, exactly as records 3 to 5 hold them.
-struct LatticeMatrix {
-  std::array<Vec3, 3> v{};
-};
+using lattice::LatticeMatrix;  // records 3 to 5, vectors as rows
+using lattice::Vec3;
 
 // What plystak keeps of one structure file.
 struct Structure {
@@ -41,12 +38,13 @@ double read_scale(int unit);
 // Records 3 to 5 and the position records: three doubles, one statement.
 Vec3 read_triple(int unit);
 
-// Written records, each one formatted statement. Lattice and position values
-// use F16.12; one whose text would leave no blank before it gets a field one
-// wider than its text.
+// Written records, each one formatted statement. Lattice, position and
+// scale values use F16.12; one whose text would leave no blank before it
+// gets a field one wider than its text.
 void write_title(int unit, std::string_view name_a, std::string_view name_b);
 void write_scale(int unit);                 // the single 1 in F12.8
 void write_vector(int unit, const Vec3& v);  // a lattice or position record
+void write_real(int unit, double v);         // one value, such as a scale record
 void write_vector(int unit, float x, float y, double z);
 void write_species(int unit, std::span<const std::string> names);  // 5(A4,2X) up to five, else one record
 void write_counts(int unit, std::span<const std::int32_t> counts);  // 5(I4,2X) likewise, wider past I4

@@ -20,7 +20,7 @@ constexpr std::size_t kReadChunk = 1 << 20;
 constexpr std::size_t kWriteBlock = 1 << 20;
 // The longest record read: a longer one (a file without line feeds, such as
 // a device that never ends) stops the program before memory runs out.
-constexpr std::size_t kRecordLimit = kRecordLimitBytes;
+constexpr std::size_t kRecordLimit = message::kRecordLimitBytes;
 
 struct TextUnit {
   int fd = -1;
@@ -146,12 +146,12 @@ int open_path(const std::string& path, int flags, int unit, const std::string& a
   int err = errno;
   if (err == EACCES || err == EROFS || err == EPERM) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(kMsgNoAccess, unit, abs);
+    if (fd < 0) fail(message::kPermissionDenied, unit, abs);
     return fd;
   }
-  if (err == ENOENT) fail(kMsgNotFound, unit, abs);
-  if (err == ENOTDIR || err == ENAMETOOLONG) fail(kMsgBadName, unit, abs);
-  fail(kMsgOpenFailure, unit, abs);
+  if (err == ENOENT) fail(message::kFileNotFound, unit, abs);
+  if (err == ENOTDIR || err == ENAMETOOLONG) fail(message::kFileNameError, unit, abs);
+  fail(message::kOpenFailure, unit, abs);
 }
 
 // A deferred connection opened for its first use.
@@ -202,7 +202,7 @@ bool next_record(int unit, std::string_view& record) {
     if (k < 0 && errno == EBADF && unit == kConsoleIn) k = 0;
     if (k < 0) {
       u.rbuf.resize(have);
-      fail(kMsgReadError, unit, file_name(unit));
+      fail(message::kReadError, unit, file_name(unit));
     }
     u.rbuf.resize(have + static_cast<std::size_t>(k));
     if (k == 0) u.eof = true;
@@ -212,7 +212,7 @@ bool next_record(int unit, std::string_view& record) {
 
 void put_record(int unit, std::string_view record) {
   TextUnit* found = table().find(unit);
-  if (found == nullptr) fail(kMsgOpenFailure, unit, file_name(unit));
+  if (found == nullptr) fail(message::kOpenFailure, unit, file_name(unit));
   TextUnit& u = *found;
   if (u.console || u.first_write) {
     open_deferred(u, O_WRONLY, unit);
@@ -220,12 +220,12 @@ void put_record(int unit, std::string_view record) {
     line.reserve(record.size() + 1);
     line.append(record);
     line += '\n';
-    if (!write_all(u.fd, line.data(), line.size())) fail(kMsgWriteError, unit, file_name(unit));
+    if (!write_all(u.fd, line.data(), line.size())) fail(message::kWriteError, unit, file_name(unit));
     bool was_at_start = u.at_start;
     u.at_start = false;
     if (u.truncate_next) {
       off_t here = was_at_start ? static_cast<off_t>(line.size()) : ::lseek(u.fd, 0, SEEK_CUR);
-      if (!cut_after(u, here)) fail(kMsgWriteError, unit, file_name(unit));
+      if (!cut_after(u, here)) fail(message::kWriteError, unit, file_name(unit));
     }
     u.truncate_next = false;
     u.first_write = false;
@@ -233,7 +233,7 @@ void put_record(int unit, std::string_view record) {
   }
   u.wbuf.append(record);
   u.wbuf += '\n';
-  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(kMsgWriteError, unit, file_name(unit));
+  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(message::kWriteError, unit, file_name(unit));
 }
 
 std::string* record_buffer(int unit) {
@@ -246,7 +246,7 @@ std::string* record_buffer(int unit) {
 void end_record(int unit) {
   TextUnit& u = *table().find(unit);
   u.wbuf += '\n';
-  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(kMsgWriteError, unit, file_name(unit));
+  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(message::kWriteError, unit, file_name(unit));
 }
 
 std::string file_name(int unit) {
@@ -261,7 +261,7 @@ std::string file_name(int unit) {
 void close_all(bool report) {
   for (auto& [number, u] : table().units) {
     if (u.console) continue;
-    if (!flush(u) && report) fail(kMsgWriteError, number, u.path);
+    if (!flush(u) && report) fail(message::kWriteError, number, u.path);
   }
   for (auto it = table().units.begin(); it != table().units.end();) {
     if (it->second.console) {
@@ -303,9 +303,9 @@ void open_unit(int unit, std::string_view name) {
     std::string old_path = old.path;
     table().hot = nullptr;
     units.erase(it);
-    if (!ok) fail(kMsgWriteError, unit, old_path);
+    if (!ok) fail(message::kWriteError, unit, old_path);
   }
-  if (path.empty()) fail(kMsgBadName, unit, abs);
+  if (path.empty()) fail(message::kFileNameError, unit, abs);
   TextUnit u;
   u.path = abs;
   // An existing name that is neither a regular file nor a directory waits
@@ -323,7 +323,7 @@ void rewind_unit(int unit) {
   auto it = units.find(unit);
   if (it == units.end() || it->second.console) return;
   TextUnit& u = it->second;
-  if (!flush(u)) fail(kMsgWriteError, unit, u.path);
+  if (!flush(u)) fail(message::kWriteError, unit, u.path);
   if (!u.at_start && u.fd >= 0) ::lseek(u.fd, 0, SEEK_SET);
   u.at_start = true;
   u.rbuf.clear();
