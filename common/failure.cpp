@@ -160,6 +160,25 @@ void refuse(std::string_view line) {
   ::_exit(1);
 }
 
+void warn(std::string_view line) { put_err(std::string(line) + "\n"); }
+
+int run_program(int argc, char** argv, void (*body)(), std::string_view usage) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+    if (arg != "--help" && arg != "-h") continue;
+    units::reset(0, 1);
+    while (!usage.empty()) {
+      std::size_t nl = usage.find('\n');
+      std::string_view line = usage.substr(0, nl);
+      units::put_record(kConsoleOut, line);
+      usage.remove_prefix(nl == std::string_view::npos ? usage.size() : nl + 1);
+    }
+    units::close_all(true);
+    return 0;
+  }
+  return run_program(argc, argv, body);
+}
+
 int run_program(int argc, char** argv, void (*body)()) {
   if (argc > 0 && argv[0] != nullptr) {
     const char* slash = std::strrchr(argv[0], '/');

@@ -137,6 +137,14 @@ std::string current_dir() {
   return buf;
 }
 
+// A carriage return that ends a record belongs to its line ending (a line
+// feed after it, or the end of the file): it is not part of the record.
+// Carriage returns elsewhere are ordinary characters.
+std::string_view without_return(std::string_view record) {
+  if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+  return record;
+}
+
 }  // namespace
 
 namespace units {
@@ -148,13 +156,13 @@ bool next_record(int unit, std::string_view& record) {
   for (;;) {
     std::size_t nl = u.rbuf.find('\n', u.rpos);
     if (nl != std::string::npos) {
-      record = std::string_view(u.rbuf).substr(u.rpos, nl - u.rpos);
+      record = without_return(std::string_view(u.rbuf).substr(u.rpos, nl - u.rpos));
       u.rpos = nl + 1;
       return true;
     }
     if (u.eof) {
       if (u.rpos >= u.rbuf.size()) return false;
-      record = std::string_view(u.rbuf).substr(u.rpos);  // a last record without its line feed
+      record = without_return(std::string_view(u.rbuf).substr(u.rpos));  // a last record without its line feed
       u.rpos = u.rbuf.size();
       return true;
     }

@@ -11,16 +11,37 @@
 
 namespace {
 
+constexpr std::string_view kUsage =
+    "Usage: plystak\n"
+    "\n"
+    "Stacks two matched supercells into one cell. Reads SUPERCELL_A.vasp (the\n"
+    "upper layer) and SUPERCELL_B.vasp (the lower one) in the current\n"
+    "directory, as cellgrow --pair writes them, and asks on standard input\n"
+    "for the vacuum height, the distance between the layers (both in\n"
+    "Angstrom, not negative) and each layer's origin as three fractional\n"
+    "coordinates. Writes the heterostructure to POSCAR.\n"
+    "\n"
+    "  -h, --help  print this help and exit\n"
+    "\n"
+    "The manual: man plystak\n";
+
 using textio::kConsoleIn;
 using textio::kConsoleOut;
 
 void print(std::string_view line) { textio::write_list(kConsoleOut, {line}); }
 
-poscar::Vec3 ask_triple(std::string_view prompt) {
+// A null value or a slash keeps what the triple held before.
+void ask_triple(std::string_view prompt, poscar::Vec3& v) {
   print(prompt);
-  poscar::Vec3 v{};
   textio::read_list(kConsoleIn, {v[0], v[1], v[2]});
-  return v;
+}
+
+// A negative vacuum or distance makes the layers overlap: refused before
+// any file is opened.
+void refuse_negative(double value, std::string_view what) {
+  if (value < 0.0)
+    textio::refuse("plystak: the " + std::string(what) + " " + textio::shortest_text(value) +
+                   " is negative, the layers would overlap; nothing written");
 }
 
 double ask(std::string_view prompt) {
@@ -48,18 +69,25 @@ void plystak_main() {
 
   double VACUUM = ask("input the height of vallcum:");
   double DIST = ask("input the distance between nearby layers");
+  refuse_negative(VACUUM, "vacuum height");
+  refuse_negative(DIST, "interlayer distance");
 
   std::string LINE1(255, ' '), LINE2(255, ' ');
   poscar::Structure A, B;
   double LEN_A1 = 0, LEN_A2 = 0, LEN_B1 = 0, LEN_B2 = 0;
   plystak::read_structure(17, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
-  poscar::Vec3 OFF_CEN = ask_triple("A off_centre = (x,y,z) as new origine");
-  plystak::process_layer(A.POS, OFF_CEN, A.AL.v[2][2] * A.SCALE);
+  poscar::Vec3 OFF_CEN{};
+  ask_triple("A off_centre = (x,y,z) as new origine", OFF_CEN);
+  const double FACTOR_A = plystak::lattice_factor(A);
+  plystak::make_contiguous(A.POS);
+  plystak::process_layer(A.POS, OFF_CEN, A.AL.v[2][2] * FACTOR_A);
   textio::write_list(kConsoleOut, {9});
 
   plystak::read_structure(18, "SUPERCELL_B.vasp", B, LEN_B1, LEN_B2, LINE1, LINE2);
-  OFF_CEN = ask_triple("B off_centre = (x,y,z) as new origine");
-  plystak::process_layer(B.POS, OFF_CEN, B.AL.v[2][2] * B.SCALE);
+  ask_triple("B off_centre = (x,y,z) as new origine", OFF_CEN);
+  const double FACTOR_B = plystak::lattice_factor(B);
+  plystak::make_contiguous(B.POS);
+  plystak::process_layer(B.POS, OFF_CEN, B.AL.v[2][2] * FACTOR_B);
 
   double MISMATCH = LEN_A1 / LEN_B1 - 1.0;
   textio::write_list(kConsoleOut, {"lattice mismatch is:", MISMATCH});
@@ -72,8 +100,8 @@ void plystak_main() {
 
   // The combined cell: in-plane vectors averaged, vector 3 along z.
   poscar::Vec3 v1, v2;
-  poscar::Vec3 a1 = scaled(A.AL.v[0], A.SCALE), b1 = scaled(B.AL.v[0], B.SCALE);
-  poscar::Vec3 a2 = scaled(A.AL.v[1], A.SCALE), b2 = scaled(B.AL.v[1], B.SCALE);
+  poscar::Vec3 a1 = scaled(A.AL.v[0], FACTOR_A), b1 = scaled(B.AL.v[0], FACTOR_B);
+  poscar::Vec3 a2 = scaled(A.AL.v[1], FACTOR_A), b2 = scaled(B.AL.v[1], FACTOR_B);
   for (int k = 0; k < 3; ++k) {
     v1[k] = (a1[k] + b1[k]) * 0.5;
     v2[k] = (a2[k] + b2[k]) * 0.5;
@@ -106,4 +134,4 @@ void plystak_main() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return textio::run_program(argc, argv, plystak_main); }
+int main(int argc, char** argv) { return textio::run_program(argc, argv, plystak_main, kUsage); }

@@ -1,8 +1,36 @@
 #include "stacking.h"
 
-#include <cmath>  // isfinite
+#include <algorithm>  // sort
+#include <cmath>      // isfinite, cbrt, fabs
 
 namespace plystak {
+
+double lattice_factor(const poscar::Structure& s) {
+  if (s.SCALE > 0.0) return s.SCALE;
+  const auto& a = s.AL.v;
+  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                     a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  return std::cbrt(-s.SCALE / std::fabs(det));
+}
+
+void make_contiguous(std::vector<poscar::Vec3>& pos) {
+  std::vector<double> z;
+  z.reserve(pos.size());
+  for (const auto& p : pos) {
+    if (!std::isfinite(p[2])) return;
+    z.push_back(p[2]);
+  }
+  if (z.size() < 2) return;
+  std::sort(z.begin(), z.end());
+  const double across = (z.front() + 1.0) - z.back();
+  std::size_t widest = 0;
+  for (std::size_t i = 1; i + 1 < z.size(); ++i)
+    if (z[i + 1] - z[i] > z[widest + 1] - z[widest]) widest = i;
+  if (across >= z[widest + 1] - z[widest]) return;
+  const double below = z[widest];
+  for (auto& p : pos)
+    if (p[2] <= below) p[2] = p[2] + 1.0;
+}
 
 void process_layer(std::vector<poscar::Vec3>& pos, const poscar::Vec3& OFF_CEN, double height_z) {
   for (auto& p : pos) {

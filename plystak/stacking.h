@@ -8,6 +8,20 @@
 
 namespace plystak {
 
+// The factor that turns the lattice as written into lengths: the scale
+// factor when positive; when negative, the scale is the cell volume and the
+// factor cbrt(-SCALE / |det(AL)|).
+double lattice_factor(const poscar::Structure& s);
+
+// Makes a layer contiguous along vector 3, in place on the fractional z of
+// every row (column 3): with the values sorted, the largest gap between
+// neighbours counted around the period is found. When the gap across the
+// cell face (highest to lowest + 1) is at least as large as every other,
+// nothing changes; otherwise 1 is added to every z at or below the largest
+// gap (the lowest such gap when several are equal). A table with a value
+// that is not finite is left as it is.
+void make_contiguous(std::vector<poscar::Vec3>& pos);
+
 // Subtracts the off-centre triple from every row, then turns column 3 into
 // a height by multiplying it by height_z (the z of the scaled vector 3).
 void process_layer(std::vector<poscar::Vec3>& pos, const poscar::Vec3& OFF_CEN, double height_z);

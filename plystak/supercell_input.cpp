@@ -14,14 +14,6 @@ using textio::kConsoleOut;
 
 bool numeric(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 
-// A mode word that begins with C or K (either case) means Cartesian.
-bool cartesian(std::string_view mode) {
-  std::size_t b = mode.find_first_not_of(' ');
-  if (b == std::string_view::npos) return false;
-  char c = mode[b];
-  return c == 'C' || c == 'c' || c == 'K' || c == 'k';
-}
-
 // Fractional coordinates of Cartesian positions p: p times the inverse of
 // the lattice (rows are vectors), the scale cancelling.
 void to_fractional(std::vector<poscar::Vec3>& pos, const poscar::LatticeMatrix& L) {
@@ -102,20 +94,31 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   s.NATOM = static_cast<std::int32_t>(sum);
   textio::write_formatted(kConsoleOut, total, {"Total No. atom:", s.NATOM});
 
+  // Record 8, the mode record, after an optional selective-dynamics record.
   std::string mode(255, ' ');
   textio::read_record(unit, mode);
+  if (poscar::selective_record(mode)) textio::read_record(unit, mode);
   s.POS.clear();
   // Room for the positions at once; a count beyond what any file of ours
   // holds only grows the table as records arrive.
   s.POS.reserve(static_cast<std::size_t>(std::clamp<std::int32_t>(s.NATOM, 0, 1 << 22)));
   for (std::int32_t i = 0; i < s.NATOM; ++i) s.POS.push_back(poscar::read_triple(unit));
 
+  const std::string where = "plystak: " + std::string(file) + ": ";
+  if (n == 0)
+    textio::refuse(where + "line 7, where the atom counts belong, holds no numbers: a file without the species "
+                   "line (the VASP 4 layout)? add a line with the element names, in the order of the counts, "
+                   "between the lattice vectors and the counts");
   if (s.NATOM <= 0)
-    textio::refuse("plystak: " + std::string(file) + ": the layer has no atoms (total " + std::to_string(s.NATOM) +
-                   "), nothing to stack");
-  if (!(s.SCALE > 0.0))
-    textio::refuse("plystak: " + std::string(file) + ": the scale factor must be positive to stack the layer");
-  if (cartesian(mode)) to_fractional(s.POS, s.AL);
+    textio::refuse(where + "the layer has no atoms (total " + std::to_string(s.NATOM) + "), nothing to stack");
+  for (std::size_t i = 0; i < count; ++i)
+    if (s.NITYPE[i] < 0)
+      textio::refuse(where + "the atom count " + std::to_string(s.NITYPE[i]) + " of species " + std::to_string(i + 1) +
+                     " is negative, nothing to stack");
+  // A negative scale factor is the cell volume; 0 or not a number is neither.
+  if (!(s.SCALE > 0.0) && !(s.SCALE < 0.0))
+    textio::refuse(where + "the scale factor must be positive to stack the layer");
+  if (poscar::cartesian_mode(mode)) to_fractional(s.POS, s.AL);
 }
 
 }  // namespace plystak
