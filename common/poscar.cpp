@@ -2,8 +2,7 @@
 
 #include <cmath>  // sqrt, isfinite
 
-#include "edit.h"
-#include "textio.h"
+#include "textio.h"  // statements, fixed_length
 
 namespace poscar {
 namespace {
@@ -35,22 +34,7 @@ const textio::Format& real3() {
 
 }  // namespace
 
-double scaled_length(const Vec3& v, double scale) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]) * scale; }
-
-char first_nonblank(std::string_view record) {
-  std::size_t b = record.find_first_not_of(" \t");
-  return b == std::string_view::npos ? '\0' : record[b];
-}
-
-bool selective_record(std::string_view record) {
-  char c = first_nonblank(record);
-  return c == 'S' || c == 's';
-}
-
-bool cartesian_mode(std::string_view record) {
-  char c = first_nonblank(record);
-  return c == 'C' || c == 'c' || c == 'K' || c == 'k';
-}
+double scaled_length(const Vec3& v, double scale) { return lattice::length(v) * scale; }
 
 std::string read_title(int unit, std::size_t width) {
   std::string name(width, ' ');

@@ -2,21 +2,18 @@
 // record, and the records plystak writes.
 #pragma once
 
-#include <array>        // vectors
 #include <cstdint>      // int32_t
 #include <span>         // name and count lists
 #include <string>       // names
 #include <string_view>  // names
 #include <vector>       // tables
 
+#include "lattice.h"  // Vec3, LatticeMatrix
+
 namespace poscar {
 
-using Vec3 = std::array<double, 3>;
-
-// Three lattice vectors as rows, exactly as records 3 to 5 hold them.
-struct LatticeMatrix {
-  std::array<Vec3, 3> v{};
-};
+using lattice::LatticeMatrix;  // records 3 to 5, vectors as rows
+using lattice::Vec3;
 
 // What plystak keeps of one structure file.
 struct Structure {
@@ -40,18 +37,6 @@ double read_scale(int unit);
 
 // Records 3 to 5 and the position records: three doubles, one statement.
 Vec3 read_triple(int unit);
-
-// The first character of a record that is not a list-directed blank (blank
-// or tab), or '\0' when the record holds only blanks.
-char first_nonblank(std::string_view record);
-
-// A record after the counts whose first non-blank character is S or s: the
-// selective-dynamics record, which stands before the mode record.
-bool selective_record(std::string_view record);
-
-// A mode record whose first non-blank character is C, c, K or k: the
-// positions are Cartesian; anything else means fractional (Direct).
-bool cartesian_mode(std::string_view record);
 
 // Written records, each one formatted statement. Lattice and position values
 // use F16.12; one whose text would leave no blank before it gets a field one
