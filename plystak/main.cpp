@@ -4,6 +4,8 @@
 #include <cmath>  // isfinite
 
 #include "banner.h"
+#include "lattice.h"  // length_factor
+#include "misfit.h"
 #include "poscar.h"
 #include "stacking.h"
 #include "supercell_input.h"
@@ -51,8 +53,6 @@ double ask(std::string_view prompt) {
   return v;
 }
 
-poscar::Vec3 scaled(const poscar::Vec3& v, double s) { return {v[0] * s, v[1] * s, v[2] * s}; }
-
 void plystak_main() {
   print(banner::kRule71);
   print(banner::kAuthor);
@@ -78,14 +78,14 @@ void plystak_main() {
   plystak::read_structure(17, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
   poscar::Vec3 OFF_CEN{};
   ask_triple("A off_centre = (x,y,z) as new origine", OFF_CEN);
-  const double FACTOR_A = plystak::lattice_factor(A);
+  const double FACTOR_A = lattice::length_factor(A.SCALE, A.AL);
   plystak::make_contiguous(A.POS);
   plystak::process_layer(A.POS, OFF_CEN, A.AL.v[2][2] * FACTOR_A);
   textio::write_list(kConsoleOut, {9});
 
   plystak::read_structure(18, "SUPERCELL_B.vasp", B, LEN_B1, LEN_B2, LINE1, LINE2);
   ask_triple("B off_centre = (x,y,z) as new origine", OFF_CEN);
-  const double FACTOR_B = plystak::lattice_factor(B);
+  const double FACTOR_B = lattice::length_factor(B.SCALE, B.AL);
   plystak::make_contiguous(B.POS);
   plystak::process_layer(B.POS, OFF_CEN, B.AL.v[2][2] * FACTOR_B);
 
@@ -99,13 +99,9 @@ void plystak_main() {
   textio::write_list(kConsoleOut, {"delta B distance is :", st.DELTA_B});
 
   // The combined cell: in-plane vectors averaged, vector 3 along z.
-  poscar::Vec3 v1, v2;
-  poscar::Vec3 a1 = scaled(A.AL.v[0], FACTOR_A), b1 = scaled(B.AL.v[0], FACTOR_B);
-  poscar::Vec3 a2 = scaled(A.AL.v[1], FACTOR_A), b2 = scaled(B.AL.v[1], FACTOR_B);
-  for (int k = 0; k < 3; ++k) {
-    v1[k] = (a1[k] + b1[k]) * 0.5;
-    v2[k] = (a2[k] + b2[k]) * 0.5;
-  }
+  const lattice::LatticeMatrix CELL_A = plystak::in_lengths(A.AL, FACTOR_A), CELL_B = plystak::in_lengths(B.AL, FACTOR_B);
+  const lattice::LatticeMatrix MEAN = plystak::mean_cell(CELL_A, CELL_B);
+  const poscar::Vec3 &v1 = MEAN.v[0], &v2 = MEAN.v[1];
   if (!(st.CELL_C > 0.0))
     textio::refuse("plystak: the combined cell height is not positive (vacuum + distance + thicknesses), "
                    "POSCAR not written");
@@ -113,6 +109,9 @@ void plystak_main() {
   finite = finite && std::isfinite(st.CELL_C);
   for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(v1[k]) && std::isfinite(v2[k]);
   if (!finite) textio::refuse("plystak: a coordinate of the stacked structure is not finite, POSCAR not written");
+
+  for (const auto& line : plystak::misfit_warnings({"A", "SUPERCELL_A.vasp", CELL_A}, {"B", "SUPERCELL_B.vasp", CELL_B}, MEAN))
+    textio::warn(line);
 
   textio::open_unit(20, "POSCAR");
   textio::rewind_unit(20);

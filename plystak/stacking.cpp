@@ -1,16 +1,21 @@
 #include "stacking.h"
 
 #include <algorithm>  // sort
-#include <cmath>      // isfinite, cbrt, fabs
+#include <cmath>      // isfinite
 
 namespace plystak {
 
-double lattice_factor(const poscar::Structure& s) {
-  if (s.SCALE > 0.0) return s.SCALE;
-  const auto& a = s.AL.v;
-  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                     a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  return std::cbrt(-s.SCALE / std::fabs(det));
+lattice::LatticeMatrix in_lengths(const lattice::LatticeMatrix& AL, double factor) {
+  lattice::LatticeMatrix r;
+  for (int k = 0; k < 3; ++k) r.v[k] = lattice::scaled(AL.v[k], factor);
+  return r;
+}
+
+lattice::LatticeMatrix mean_cell(const lattice::LatticeMatrix& a, const lattice::LatticeMatrix& b) {
+  lattice::LatticeMatrix m;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 3; ++j) m.v[k][j] = (a.v[k][j] + b.v[k][j]) * 0.5;
+  return m;
 }
 
 void make_contiguous(std::vector<poscar::Vec3>& pos) {

@@ -4,14 +4,17 @@
 
 #include <vector>  // position tables
 
+#include "lattice.h"  // LatticeMatrix
 #include "poscar.h"
 
 namespace plystak {
 
-// The factor that turns the lattice as written into lengths: the scale
-// factor when positive; when negative, the scale is the cell volume and the
-// factor cbrt(-SCALE / |det(AL)|).
-double lattice_factor(const poscar::Structure& s);
+// The lattice in lengths: every vector times the length factor.
+lattice::LatticeMatrix in_lengths(const lattice::LatticeMatrix& AL, double factor);
+
+// The in-plane cell of the stack: vectors 1 and 2 the component-wise mean
+// (a + b) * 0.5 of the two layers' vectors; vector 3 left zero.
+lattice::LatticeMatrix mean_cell(const lattice::LatticeMatrix& a, const lattice::LatticeMatrix& b);
 
 // Makes a layer contiguous along vector 3, in place on the fractional z of
 // every row (column 3): with the values sorted, the largest gap between

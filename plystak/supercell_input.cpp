@@ -88,10 +88,14 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
                    "line (the VASP 4 layout)? add a line with the element names, in the order of the counts, "
                    "between the lattice vectors and the counts");
   if (s.NATOM <= 0)
-    textio::refuse("plystak: " + std::string(file) + ": the layer has no atoms (total " + std::to_string(s.NATOM) +
-                   "), nothing to stack");
-  if (!(s.SCALE > 0.0))
-    textio::refuse("plystak: " + std::string(file) + ": the scale factor must be positive to stack the layer");
+    textio::refuse(where + "the layer has no atoms (total " + std::to_string(s.NATOM) + "), nothing to stack");
+  for (std::size_t i = 0; i < count; ++i)
+    if (s.NITYPE[i] < 0)
+      textio::refuse(where + "the atom count " + std::to_string(s.NITYPE[i]) + " of species " + std::to_string(i + 1) +
+                     " is negative, nothing to stack");
+  // A negative scale factor is the cell volume; 0 or not a number is neither.
+  if (!(s.SCALE > 0.0) && !(s.SCALE < 0.0))
+    textio::refuse(where + "the scale factor must be positive to stack the layer");
   if (lattice::is_cartesian(mode)) {
     lattice::LatticeMatrix inv = lattice::inverse(s.AL);
     for (auto& p : s.POS) p = lattice::to_fractional(p, inv);
