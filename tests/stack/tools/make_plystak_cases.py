@@ -2,10 +2,10 @@
 """Writes the plystak golden cases under tests/golden/cases/plystak/.
 
 Each case's inputs are defined here; its expected bytes come from
-plystak_model.py, an independent model of the rules (never from running
-plystak). Cases whose result the rules fix in terms of another run (scale
-factors, Cartesian input) are checked against that run here, so a model
-error cannot make them agree by accident.
+plystak_model.py, an independent model of what plystak does (never from
+running plystak). Cases that must give the same result as another case
+(scale factors, Cartesian input) are checked against that case here, so a
+model error cannot make them agree by accident.
 
 Usage: tests/stack/tools/make_plystak_cases.py   (rewrites every case)
 """
@@ -234,6 +234,7 @@ CASES_DEF = {
     "refuse_zero_scale": ({"SUPERCELL_A.vasp": edit(EX_A, "   1.0\n", "   0.0\n"), "SUPERCELL_B.vasp": EX_B,
                            "POSCAR": OLD_POSCAR}, STDIN, None, "a scale factor of 0 is refused"),
     "refuse_zero_cell_height": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": HBN, "POSCAR": OLD_POSCAR},
+<<<<<<< HEAD
                                 b"0\n0\n0 0 0\n0 0 0\n", None,
                                 "vacuum 0 and distance 0 over flat layers: cell height 0, refused"),
     "refuse_negative_vacuum": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": HBN, "POSCAR": OLD_POSCAR},
@@ -274,10 +275,15 @@ CASES_DEF = {
                                                          "-1.25  -2.165063509461097  0.0")}, STDIN, None,
                                "two hBN cells of opposite handedness: a warning for each layer, POSCAR written"),
     "mend_scale_factors": ({"SUPERCELL_A.vasp": scaled_twin(EX_B, "2.0", "0.5"),
+=======
+                                b"-3.3\n3.3\n0 0 0\n0 0 0\n", None,
+                                "vacuum -3.3 and distance 3.3 over flat layers: cell height 0, refused"),
+    "scale_factors_applied": ({"SUPERCELL_A.vasp": scaled_twin(EX_B, "2.0", "0.5"),
+>>>>>>> main
                             "SUPERCELL_B.vasp": scaled_twin(WS2, "0.5", "2")}, STDIN, None,
                            "scale 2 over halved vectors and 0.5 over doubled ones: the POSCAR of"
                            " writing_elements_2_2"),
-    "mend_cartesian": ({"SUPERCELL_A.vasp": cartesian_twin(EX_A, "Cartesian"),
+    "cartesian_positions": ({"SUPERCELL_A.vasp": cartesian_twin(EX_A, "Cartesian"),
                         "SUPERCELL_B.vasp": cartesian_twin(EX_B, "  cartesian")}, STDIN, None,
                        "Cartesian positions: the POSCAR of the Direct twins (the example)"),
 }
@@ -333,11 +339,17 @@ def write_case(name, files, stdin, setup, note):
 def main():
     CASES.mkdir(parents=True, exist_ok=True)
     results = {name: write_case(name, *definition) for name, definition in CASES_DEF.items()}
+<<<<<<< HEAD
     # The mends are fixed by other runs: scale factors and Cartesian input
     # must give the report and POSCAR of their twins.
     for name, twin in (("mend_scale_factors", "writing_elements_2_2"), ("mend_cartesian", "example_run"),
                        ("mode_after_tab", "example_run"), ("crlf_files_and_answers", "example_run"),
                        ("crlf_last_byte", "example_run"), ("reading_selective_record", "example_run")):
+=======
+    # Scale factors and Cartesian input must give the report and POSCAR of
+    # their twins.
+    for name, twin in (("scale_factors_applied", "writing_elements_2_2"), ("cartesian_positions", "example_run")):
+>>>>>>> main
         (r, left), (base, base_files) = results[name], results[twin]
         assert r.stdout == base.stdout and left["POSCAR"] == base_files["POSCAR"], name
     base = results["example_run"][0]
