@@ -4,13 +4,9 @@
 #include <cmath>  // isfinite
 
 #include "banner.h"
-<<<<<<< HEAD
+#include "channels.h"
 #include "lattice.h"  // length_factor
 #include "misfit.h"
-=======
-#include "channels.h"
-#include "lattice.h"
->>>>>>> main
 #include "poscar.h"
 #include "stacking.h"
 #include "supercell_input.h"
@@ -71,32 +67,21 @@ void plystak_main() {
   std::string LINE1(255, ' '), LINE2(255, ' ');
   poscar::Structure A, B;
   double LEN_A1 = 0, LEN_A2 = 0, LEN_B1 = 0, LEN_B2 = 0;
-<<<<<<< HEAD
-  plystak::read_structure(17, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
+  plystak::read_structure(channels::kFirstInput, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
   poscar::Vec3 OFF_CEN{};
   ask_triple("A off_centre = (x,y,z) as new origine", OFF_CEN);
   const double FACTOR_A = lattice::length_factor(A.SCALE, A.AL);
   plystak::make_contiguous(A.POS);
   plystak::process_layer(A.POS, OFF_CEN, A.AL.v[2][2] * FACTOR_A);
-  textio::write_list(kConsoleOut, {9});
-
-  plystak::read_structure(18, "SUPERCELL_B.vasp", B, LEN_B1, LEN_B2, LINE1, LINE2);
-  ask_triple("B off_centre = (x,y,z) as new origine", OFF_CEN);
-  const double FACTOR_B = lattice::length_factor(B.SCALE, B.AL);
-  plystak::make_contiguous(B.POS);
-  plystak::process_layer(B.POS, OFF_CEN, B.AL.v[2][2] * FACTOR_B);
-=======
-  plystak::read_structure(channels::kFirstInput, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
-  poscar::Vec3 OFF_CEN = ask_triple("A off_centre = (x,y,z) as new origine");
-  plystak::process_layer(A.POS, OFF_CEN, A.AL.v[2][2] * A.SCALE);
   // A lone 9 between the two layers' reports: a progress mark that plystak
   // has always printed; kept so that transcripts keep their lines.
   textio::write_list(kConsoleOut, {9});
 
   plystak::read_structure(channels::kSecondInput, "SUPERCELL_B.vasp", B, LEN_B1, LEN_B2, LINE1, LINE2);
-  OFF_CEN = ask_triple("B off_centre = (x,y,z) as new origine");
-  plystak::process_layer(B.POS, OFF_CEN, B.AL.v[2][2] * B.SCALE);
->>>>>>> main
+  ask_triple("B off_centre = (x,y,z) as new origine", OFF_CEN);
+  const double FACTOR_B = lattice::length_factor(B.SCALE, B.AL);
+  plystak::make_contiguous(B.POS);
+  plystak::process_layer(B.POS, OFF_CEN, B.AL.v[2][2] * FACTOR_B);
 
   double MISMATCH = LEN_A1 / LEN_B1 - 1.0;
   textio::write_list(kConsoleOut, {"lattice mismatch is:", MISMATCH});
@@ -108,19 +93,9 @@ void plystak_main() {
   textio::write_list(kConsoleOut, {"delta B distance is :", st.DELTA_B});
 
   // The combined cell: in-plane vectors averaged, vector 3 along z.
-<<<<<<< HEAD
   const lattice::LatticeMatrix CELL_A = plystak::in_lengths(A.AL, FACTOR_A), CELL_B = plystak::in_lengths(B.AL, FACTOR_B);
   const lattice::LatticeMatrix MEAN = plystak::mean_cell(CELL_A, CELL_B);
   const poscar::Vec3 &v1 = MEAN.v[0], &v2 = MEAN.v[1];
-=======
-  poscar::Vec3 v1, v2;
-  poscar::Vec3 a1 = lattice::scaled(A.AL.v[0], A.SCALE), b1 = lattice::scaled(B.AL.v[0], B.SCALE);
-  poscar::Vec3 a2 = lattice::scaled(A.AL.v[1], A.SCALE), b2 = lattice::scaled(B.AL.v[1], B.SCALE);
-  for (int k = 0; k < 3; ++k) {
-    v1[k] = (a1[k] + b1[k]) * 0.5;
-    v2[k] = (a2[k] + b2[k]) * 0.5;
-  }
->>>>>>> main
   if (!(st.CELL_C > 0.0))
     textio::refuse("plystak: the combined cell height is not positive (vacuum + distance + thicknesses), "
                    "POSCAR not written");
@@ -129,18 +104,9 @@ void plystak_main() {
   for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(v1[k]) && std::isfinite(v2[k]);
   if (!finite) textio::refuse("plystak: a coordinate of the stacked structure is not finite, POSCAR not written");
 
-<<<<<<< HEAD
   for (const auto& line : plystak::misfit_warnings({"A", "SUPERCELL_A.vasp", CELL_A}, {"B", "SUPERCELL_B.vasp", CELL_B}, MEAN))
     textio::warn(line);
 
-  textio::open_unit(20, "POSCAR");
-  textio::rewind_unit(20);
-  poscar::write_title(20, A.SYSNAME.substr(0, 6), B.SYSNAME.substr(0, 6));
-  poscar::write_scale(20);
-  poscar::write_vector(20, v1);
-  poscar::write_vector(20, v2);
-  poscar::write_vector(20, 0.0f, 0.0f, st.CELL_C);
-=======
   textio::open_unit(channels::kStructureOut, "POSCAR");
   textio::rewind_unit(channels::kStructureOut);
   poscar::write_title(channels::kStructureOut, A.SYSNAME.substr(0, 6), B.SYSNAME.substr(0, 6));
@@ -148,7 +114,6 @@ void plystak_main() {
   poscar::write_vector(channels::kStructureOut, v1);
   poscar::write_vector(channels::kStructureOut, v2);
   poscar::write_vector(channels::kStructureOut, 0.0f, 0.0f, st.CELL_C);
->>>>>>> main
   std::vector<std::string> names(A.ELE_NAME);
   names.insert(names.end(), B.ELE_NAME.begin(), B.ELE_NAME.end());
   poscar::write_species(channels::kStructureOut, names);

@@ -195,7 +195,7 @@ CASES_DEF = {
                                None, "a names record cut after its 255th character: Se becomes S"),
     "reading_old_layout": ({"SUPERCELL_A.vasp": b"\n".join(l for l in GRAPHENE.split(b"\n") if l != b"   c"),
                             "SUPERCELL_B.vasp": MOSE2, "POSCAR": OLD_POSCAR}, STDIN, None,
-                           "no names record (the VASP 4 layout): refused, the line says how to mend the file"),
+                           "no names record (the VASP 4 layout): refused, the line says how to fix the file"),
     "reading_too_few_positions": ({"SUPERCELL_A.vasp": EX_A.rsplit(b"\n", 2)[0] + b"\n", "SUPERCELL_B.vasp": EX_B,
                                    "POSCAR": OLD_POSCAR}, STDIN, None, "13 position records for 14 atoms: 24"),
     "reading_letters": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": edit(EX_B, "0.500000000000    0.500000000000    0.5",
@@ -234,7 +234,6 @@ CASES_DEF = {
     "refuse_zero_scale": ({"SUPERCELL_A.vasp": edit(EX_A, "   1.0\n", "   0.0\n"), "SUPERCELL_B.vasp": EX_B,
                            "POSCAR": OLD_POSCAR}, STDIN, None, "a scale factor of 0 is refused"),
     "refuse_zero_cell_height": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": HBN, "POSCAR": OLD_POSCAR},
-<<<<<<< HEAD
                                 b"0\n0\n0 0 0\n0 0 0\n", None,
                                 "vacuum 0 and distance 0 over flat layers: cell height 0, refused"),
     "refuse_negative_vacuum": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": HBN, "POSCAR": OLD_POSCAR},
@@ -268,18 +267,13 @@ CASES_DEF = {
                                "SUPERCELL_B.vasp": with_z(EX_B, lambda k, z: (z - Decimal("0.5")) % 1)},
                               STDIN, None, "MoS2 with its Mo plane at z = 0 and S at 0.922 and 0.078: stacked"
                               " whole, 3.12 thick"),
-    "mend_volume_scale": ({"SUPERCELL_A.vasp": volume_twin(EX_A, "2"), "SUPERCELL_B.vasp": EX_B}, STDIN, None,
+    "volume_scale_applied": ({"SUPERCELL_A.vasp": volume_twin(EX_A, "2"), "SUPERCELL_B.vasp": EX_B}, STDIN, None,
                           "a negative scale: the cell volume, the halved lattice scaled back to the example's"),
     "warn_misfit_handedness": ({"SUPERCELL_A.vasp": HBN,
                                 "SUPERCELL_B.vasp": edit(HBN, "-1.25  2.165063509461097  0.0",
                                                          "-1.25  -2.165063509461097  0.0")}, STDIN, None,
                                "two hBN cells of opposite handedness: a warning for each layer, POSCAR written"),
-    "mend_scale_factors": ({"SUPERCELL_A.vasp": scaled_twin(EX_B, "2.0", "0.5"),
-=======
-                                b"-3.3\n3.3\n0 0 0\n0 0 0\n", None,
-                                "vacuum -3.3 and distance 3.3 over flat layers: cell height 0, refused"),
     "scale_factors_applied": ({"SUPERCELL_A.vasp": scaled_twin(EX_B, "2.0", "0.5"),
->>>>>>> main
                             "SUPERCELL_B.vasp": scaled_twin(WS2, "0.5", "2")}, STDIN, None,
                            "scale 2 over halved vectors and 0.5 over doubled ones: the POSCAR of"
                            " writing_elements_2_2"),
@@ -339,17 +333,11 @@ def write_case(name, files, stdin, setup, note):
 def main():
     CASES.mkdir(parents=True, exist_ok=True)
     results = {name: write_case(name, *definition) for name, definition in CASES_DEF.items()}
-<<<<<<< HEAD
     # The mends are fixed by other runs: scale factors and Cartesian input
     # must give the report and POSCAR of their twins.
-    for name, twin in (("mend_scale_factors", "writing_elements_2_2"), ("mend_cartesian", "example_run"),
+    for name, twin in (("scale_factors_applied", "writing_elements_2_2"), ("cartesian_positions", "example_run"),
                        ("mode_after_tab", "example_run"), ("crlf_files_and_answers", "example_run"),
                        ("crlf_last_byte", "example_run"), ("reading_selective_record", "example_run")):
-=======
-    # Scale factors and Cartesian input must give the report and POSCAR of
-    # their twins.
-    for name, twin in (("scale_factors_applied", "writing_elements_2_2"), ("cartesian_positions", "example_run")):
->>>>>>> main
         (r, left), (base, base_files) = results[name], results[twin]
         assert r.stdout == base.stdout and left["POSCAR"] == base_files["POSCAR"], name
     base = results["example_run"][0]
