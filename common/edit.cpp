@@ -422,4 +422,10 @@ void list_double(std::string& out, double v) {
   out.append(ebuf, 5);
 }
 
+void shortest(std::string& out, double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
 }  // namespace textio::edit

@@ -198,6 +198,11 @@ namespace edit {
 // The length of the Fw.d text of a finite value in a field wide enough for
 // all of it (leading 0 included, no padding).
 std::size_t fixed_length(double v, int d);
+
+// Appends the shortest text that reads back as exactly v (to_chars without
+// a precision: "0.05", "2.46", "1e-15"); "nan", "inf" or "-inf" for a value
+// that is not finite.
+void shortest(std::string& out, double v);
 }  // namespace edit
 
 }  // namespace textio
