@@ -5,6 +5,9 @@
 #include <cmath>     // isnan, isinf
 #include <cstdlib>   // abs
 #include <cstring>   // memcpy
+#include <optional>  // a mode guard only for subnormal values
+
+#include "fpmode.h"  // subnormal values rendered exactly
 
 namespace textio::edit {
 namespace {
@@ -18,8 +21,9 @@ bool shows_minus(bool neg, bool zero) { return neg && !zero; }
 
 // The one layout of a Fw.d field, into out[0, w): the digits text "I.F"
 // (I is "0" for a zero integer part) right-justified after blanks and a
-// minus sign (shows_minus); the 0 before the point goes when only then the text fits, and a text that
-// still does not fit leaves w asterisks. out has room for max(w, 32).
+// minus sign (shows_minus); the 0 before the point goes when only then
+// the text fits, and a text that still does not fit leaves w asterisks.
+// out has room for max(w, 32).
 [[gnu::always_inline]] inline void place_fixed(char* out, std::size_t w, bool neg, bool zero, std::string_view digits) {
   neg = shows_minus(neg, zero);
   std::size_t len = digits.size() + (neg ? 1 : 0);
@@ -48,7 +52,10 @@ std::string_view general_digits(std::string& store, double v, int d, bool& neg, 
   // Room for 309 integer digits, a sign, the point and the decimals.
   store.resize(static_cast<std::size_t>(d) + 320);
   char* first = store.data();
+  std::optional<fpmode::ExactOperands> exact;
+  if (fpmode::subnormal(v)) exact.emplace();
   auto res = std::to_chars(first, first + store.size(), v, std::chars_format::fixed, d);
+  exact.reset();
   if (d == 0) *res.ptr++ = '.';  // Fw.0 keeps its point
   std::string_view t(first, static_cast<std::size_t>(res.ptr - first));
   neg = !t.empty() && t.front() == '-';
@@ -300,7 +307,7 @@ void list_double(std::string& out, double v) {
     fixed(out, v, 24, 0);
     return;
   }
-  if (v == 0.0) {  // either sign
+  if (fpmode::zero(v)) {  // either sign; a subnormal value is not zero
     out += "  0.000000000000000E+000";
     return;
   }
@@ -325,6 +332,8 @@ void list_double(std::string& out, double v) {
     }
   }
   char buf[64];
+  std::optional<fpmode::ExactOperands> exact;
+  if (fpmode::subnormal(v)) exact.emplace();
   // The 15-digit rounding decides the form.
   auto r15 = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
   std::string_view s15(buf, static_cast<std::size_t>(r15.ptr - buf));
