@@ -1,10 +1,14 @@
 # Two commands do everything on a fresh machine:
 #   make demo   build in Release and run the whole workflow on the example cells
-#   make test   build and pass every test (also under ASan and UBSan)
+#   make test   install what the tests need (tools/deps), build and pass every
+#               test (also under ASan and UBSan)
+# and one puts the programs and their manual pages under a prefix:
+#   make install [PREFIX=~/.local]
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all demo test test-release test-sanitize test-tsan bench clean
+.PHONY: all demo install test deps test-release test-sanitize test-tsan bench clean
 
 all:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUITE_WERROR=OFF -DSUITE_TESTS=OFF $(CMAKE_FLAGS)
@@ -13,25 +17,32 @@ all:
 demo: all
 	./examples/demo build
 
+install: all
+	cmake --install build --prefix $(PREFIX)
+
 test: test-release test-sanitize test-tsan
 
-test-release:
+deps:
+	./tools/deps --test
+
+test-release: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize:
+test-sanitize: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSUITE_WERROR=ON -DSUITE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The threaded record paths under ThreadSanitizer: only their own test.
-test-tsan:
+test-tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON -DSUITE_TSAN=ON $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target chunks_test
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^chunks\.'
 
 bench:
+	./tools/deps --bench
 	./bench/run
 
 clean:

@@ -2,12 +2,11 @@
 
 #include <algorithm>      // sort
 #include <array>          // integer triples
-#include <cmath>          // sqrt, floor, cbrt, fabs
+#include <cmath>          // floor
 #include <stdexcept>      // logic_error
 #include <unordered_set>  // the group of residues
 
-#include "edit.h"  // fixed_length
-#include "textio.h"
+#include "textio.h"  // the title record
 
 namespace cellgrow {
 namespace {
@@ -27,27 +26,12 @@ std::int64_t mod(std::int64_t a, std::int64_t n) {
   return r < 0 ? r + n : r;
 }
 
-double dot(const poscar::Vec3& a, const poscar::Vec3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
-
-poscar::Vec3 cross(const poscar::Vec3& a, const poscar::Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-double det3(const poscar::LatticeMatrix& L) { return dot(L.v[0], cross(L.v[1], L.v[2])); }
-
 // A value that its F16.12 text would show as 1 is shown as 0, its image one
 // supercell vector back, so every written coordinate lies in [0, 1).
 double wrap_written(double s) {
   if (!(s > 0.0)) return 0.0;
   if (s >= 1.0 - 0.5e-12) return 0.0;
   return s;
-}
-
-// "(Fw.12)" wide enough for v with a blank before it.
-std::string real_item_format(double v) {
-  std::size_t len = textio::edit::fixed_length(v, 12);
-  std::size_t w = len + 1 > 16 ? len + 1 : 16;
-  return "(F" + std::to_string(w) + ".12)";
 }
 
 }  // namespace
@@ -59,27 +43,17 @@ std::int64_t determinant(const Matrix& m) {
          e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
 }
 
+std::int64_t cell_count(const Matrix& m) {
+  std::int64_t det = determinant(m);
+  return det < 0 ? -det : det;
+}
+
 poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L) {
   poscar::LatticeMatrix s;
   for (int k = 0; k < 3; ++k)
     for (int c = 0; c < 3; ++c)
       s.v[k][c] = (m.m[k][0] * L.v[0][c] + m.m[k][1] * L.v[1][c]) + m.m[k][2] * L.v[2][c];
   return s;
-}
-
-poscar::LatticeMatrix standard_orientation(const poscar::LatticeMatrix& L) {
-  const auto &s1 = L.v[0], &s2 = L.v[1], &s3 = L.v[2];
-  double a = std::sqrt(dot(s1, s1));
-  poscar::Vec3 c12 = cross(s1, s2);
-  double n12 = std::sqrt(dot(c12, c12));
-  poscar::Vec3 e1{s1[0] / a, s1[1] / a, s1[2] / a};
-  poscar::Vec3 e3{c12[0] / n12, c12[1] / n12, c12[2] / n12};
-  poscar::Vec3 e2 = cross(e3, e1);
-  poscar::LatticeMatrix r;
-  r.v[0] = {a, 0.0, 0.0};
-  r.v[1] = {dot(s2, s1) / a, n12 / a, 0.0};
-  r.v[2] = {dot(s3, e1), dot(s3, e2), dot(s3, e3)};
-  return r;
 }
 
 std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Matrix& m) {
@@ -154,13 +128,7 @@ Matrix exchange_axes(const Matrix& m) {
 
 double supercell_scale(double scale, const Matrix& m) {
   if (scale > 0.0) return scale;
-  std::int64_t det = determinant(m);
-  return scale * static_cast<double>(det < 0 ? -det : det);
-}
-
-double length_factor(double scale, const poscar::LatticeMatrix& L) {
-  if (scale > 0.0) return scale;
-  return std::cbrt(-scale / std::fabs(det3(L)));
+  return scale * static_cast<double>(cell_count(m));
 }
 
 Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
@@ -173,10 +141,9 @@ Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
   }
   s.scale = supercell_scale(cell.scale, m);
   s.L = multiply(m, cell.L);
-  if (!keep_orientation) s.L = standard_orientation(s.L);
+  if (!keep_orientation) s.L = lattice::standard_orientation(s.L);
   s.species = cell.species;
-  std::int64_t det = determinant(m);
-  std::int64_t D = det < 0 ? -det : det;
+  std::int64_t D = cell_count(m);
   for (auto c : cell.counts) s.counts.push_back(static_cast<std::int32_t>(c * D));
   s.frac = images(cell.frac, m);
   return s;
@@ -185,7 +152,7 @@ Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
 void write_supercell(int unit, const Supercell& s) {
   static const textio::Format text("(A)");
   textio::write_formatted(unit, text, {s.title});
-  textio::write_formatted(unit, textio::Format(real_item_format(s.scale)), {s.scale});
+  poscar::write_real(unit, s.scale);
   for (const auto& v : s.L.v) poscar::write_vector(unit, v);
   poscar::write_species(unit, s.species);
   poscar::write_counts(unit, s.counts);

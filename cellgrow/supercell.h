@@ -6,24 +6,24 @@
 #include <string>   // title
 #include <vector>   // positions
 
-#include "cell_input.h"  // Cell
+#include "cell_file.h"  // Cell
+#include "lattice.h"    // standard_orientation
 #include "poscar.h"
 #include "tranfile.h"
 
 namespace cellgrow {
 
 using Matrix = tranfile::TransformationMatrix;
+using cell_file::Cell;
 
 // The determinant, exactly.
 std::int64_t determinant(const Matrix& m);
 
+// The number of cells in the supercell: |determinant|.
+std::int64_t cell_count(const Matrix& m);
+
 // Row k of the result: row k of m over the vectors of L.
 poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L);
-
-// The same vectors turned by a proper rotation so that vector 1 lies along
-// +x and vector 2 in the xy plane with y > 0. Lengths, angles and
-// fractional coordinates do not change.
-poscar::LatticeMatrix standard_orientation(const poscar::LatticeMatrix& L);
 
 // The fractional coordinates in the supercell of rows m of every image
 // r + n (n an integer vector) of every position r that lies in [0, 1) along
@@ -41,9 +41,6 @@ Matrix exchange_axes(const Matrix& m);
 // one (a target volume) times |det m|.
 double supercell_scale(double scale, const Matrix& m);
 
-// The length factor that a scale record stands for on lattice L: the scale
-// itself, or for a target volume the factor that gives that volume.
-double length_factor(double scale, const poscar::LatticeMatrix& L);
 
 // A whole supercell, ready to write.
 struct Supercell {

@@ -1,9 +1,11 @@
 #include "failure.h"
 
 #include <unwind.h>    // _Unwind_Backtrace: the compiler's own unwinder, nothing loaded at run time
+#include <fcntl.h>     // fcntl, open
 #include <signal.h>    // sigaction
 #include <unistd.h>    // write, _exit
 
+#include <cerrno>     // errno
 #include <cstdint>    // uintptr_t
 #include <cstring>    // strlen, strrchr
 #include <stdexcept>  // runtime_error
@@ -27,17 +29,19 @@ struct Message {
 };
 
 constexpr Message kMessages[] = {
-    {24, "end-of-file during read"},
-    {59, "list-directed I/O syntax error"},
-    {64, "input conversion error"},
-    {9, "permission to access file denied"},
-    {29, "file not found"},
-    {43, "file name specification error"},
-    {30, "open failure"},
-    {38, "error during write"},
-    {39, "error during read"},
-    {66, "output statement overflows record"},
+    {message::kEndOfFile, "end-of-file during read"},
+    {message::kSyntaxError, "list-directed I/O syntax error"},
+    {message::kConversionError, "input conversion error"},
+    {message::kPermissionDenied, "permission to access file denied"},
+    {message::kFileNotFound, "file not found"},
+    {message::kFileNameError, "file name specification error"},
+    {message::kOpenFailure, "open failure"},
+    {message::kWriteError, "error during write"},
+    {message::kReadError, "error during read"},
+    {message::kRecordOverflow, "output statement overflows record"},
+    {message::kRecordTooLong, "record longer than 67108864 bytes, not read"},
 };
+static_assert(message::kRecordLimitBytes == 67108864, "the message above names the limit");
 
 void put_err(const char* p, std::size_t n) {
   while (n > 0) {
@@ -122,7 +126,13 @@ void install_signal_handlers() {
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
-  for (const auto& s : kSignals) ::sigaction(s.sig, &sa, nullptr);
+  for (const auto& s : kSignals) {
+    // A signal ignored by whoever started the program (nohup, trap '' INT)
+    // stays ignored.
+    struct sigaction old {};
+    if (::sigaction(s.sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(s.sig, &sa, nullptr);
+  }
 }
 
 void enable_flush_to_zero() {
@@ -133,11 +143,14 @@ void enable_flush_to_zero() {
 
 }  // namespace
 
-std::string failure_text(int message, int unit, std::string_view file) {
-  std::string text = "unknown error";
+std::string message_text(int message) {
   for (const auto& m : kMessages)
-    if (m.number == message) text = m.text;
-  return text + ", unit " + std::to_string(unit) + ", file " + std::string(file);
+    if (m.number == message) return m.text;
+  return "unknown error";
+}
+
+std::string failure_text(int message, int unit, std::string_view file) {
+  return message_text(message) + ", unit " + std::to_string(unit) + ", file " + std::string(file);
 }
 
 std::string failure_line(int message, int unit, std::string_view file) {
@@ -145,6 +158,12 @@ std::string failure_line(int message, int unit, std::string_view file) {
 }
 
 void set_failure_throws(bool throws) { g_throws = throws; }
+
+FailuresToCaller::FailuresToCaller() : before_(g_throws) { g_throws = true; }
+
+FailuresToCaller::~FailuresToCaller() { g_throws = before_; }
+
+void close_all_units() { units::close_all(true); }
 
 void fail(int message, int unit, std::string_view file) {
   if (g_throws) throw Failure{message, unit, std::string(file)};
@@ -155,6 +174,11 @@ void fail(int message, int unit, std::string_view file) {
   ::_exit(message);
 }
 
+void fail_record_too_long(int unit, std::string_view file) {
+  if (g_throws) throw Failure{message::kRecordTooLong, unit, std::string(file)};
+  refuse(std::string(g_image) + ": " + failure_text(message::kRecordTooLong, unit, file));
+}
+
 void refuse(std::string_view line) {
   if (g_throws) throw std::runtime_error(std::string(line));
   units::flush_console(false);
@@ -163,7 +187,45 @@ void refuse(std::string_view line) {
   ::_exit(1);
 }
 
+void warn(std::string_view line) {
+  units::flush_console(true);  // the console lines before it come first
+  put_err(std::string(line) + "\n");
+}
+
+void guard_standard_descriptors() {
+  // Descriptors are handed out lowest first: a closed 0, 1 or 2 would go to
+  // the first file opened, and console records or a failure report would
+  // land in that file.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int got = ::open("/dev/null", O_RDWR);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
+  }
+}
+
+int run_program(int argc, char** argv, void (*body)(), std::string_view usage) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+    if (arg != "--help" && arg != "-h") continue;
+    guard_standard_descriptors();
+    units::reset(0, 1);
+    while (!usage.empty()) {
+      std::size_t nl = usage.find('\n');
+      std::string_view line = usage.substr(0, nl);
+      units::put_record(kConsoleOut, line);
+      usage.remove_prefix(nl == std::string_view::npos ? usage.size() : nl + 1);
+    }
+    units::close_all(true);
+    return 0;
+  }
+  return run_program(argc, argv, body);
+}
+
 int run_program(int argc, char** argv, void (*body)()) {
+  guard_standard_descriptors();
   if (argc > 0 && argv[0] != nullptr) {
     const char* slash = std::strrchr(argv[0], '/');
     g_image = slash ? slash + 1 : argv[0];

@@ -1,27 +1,28 @@
 #include "poscar.h"
 
-#include <algorithm>  // min
-#include <cmath>      // sqrt, isfinite
+#include <algorithm>         // min
+#include <cmath>             // isfinite
+#include <initializer_list>  // field widths
 
-#include "edit.h"
-#include "fixed_record.h"
-#include "textio.h"
+#include "textio.h"  // statements, fixed_length
 
 namespace poscar {
 namespace {
 
-// The width of one F16.12-style field: 16, or one more than a text that
-// would leave no blank before it.
+// The width of one F16.12 field of a lattice, position or scale record:
+// 16, or one more than a text that would leave no blank before it, so that
+// every value is whole and stands apart from the one before.
 int real_width(double v) {
   if (!std::isfinite(v)) return 16;      // Infinity or NaN fits in 16
-  if (textio::edit::plain_position(v)) return 16;  // a blank always remains
+  if (v > -9.9 && v < 99.9) return 16;  // a blank always remains
   std::size_t len = textio::edit::fixed_length(v, 12);
   return len + 1 > 16 ? static_cast<int>(len + 1) : 16;
 }
 
-std::string real_format(int w0, int w1, int w2) {
+// "(Fw.12,...)" for the widths given.
+std::string real_format(std::initializer_list<int> widths) {
   std::string text = "(";
-  for (int w : {w0, w1, w2}) {
+  for (int w : widths) {
     text += 'F';
     text += std::to_string(w);
     text += ".12,";
@@ -35,20 +36,9 @@ const textio::Format& real3() {
   return f;
 }
 
-// One lattice or position record with its line feed: the fixed-field
-// writer for plain values, the widened fields of write_vector otherwise.
-void append_vector(std::string& out, const Vec3& v) {
-  const std::size_t at = out.size();
-  out.resize(at + textio::edit::kPositionRecord);
-  if (textio::edit::position_record(out.data() + at, v[0], v[1], v[2])) return;
-  out.resize(at);
-  for (double x : v) textio::edit::fixed(out, x, real_width(x), textio::edit::kPositionDecimals);
-  out += '\n';
-}
-
 }  // namespace
 
-double scaled_length(const Vec3& v, double scale) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]) * scale; }
+double scaled_length(const Vec3& v, double scale) { return lattice::length(v) * scale; }
 
 std::string read_title(int unit, std::size_t width) {
   std::string name(width, ' ');
@@ -98,14 +88,19 @@ void write_vector(int unit, const Vec3& v) {
     textio::write_formatted(unit, real3(), {v[0], v[1], v[2]});
     return;
   }
-  textio::write_formatted(unit, textio::Format(real_format(w0, w1, w2)), {v[0], v[1], v[2]});
+  textio::write_formatted(unit, textio::Format(real_format({w0, w1, w2})), {v[0], v[1], v[2]});
 }
 
-void write_vectors(int unit, std::span<const Vec3> rows) {
-  textio::write_records(
-      unit, rows.size(),
-      [](const void* context, std::size_t i, std::string& out) { append_vector(out, static_cast<const Vec3*>(context)[i]); },
-      rows.data());
+void write_vectors(int unit, std::span<const Vec3> rows) { textio::write_real_rows(unit, rows, 12, real_width); }
+
+void write_real(int unit, double v) {
+  static const textio::Format f("(F16.12)");
+  int w = real_width(v);
+  if (w == 16) {
+    textio::write_formatted(unit, f, {v});
+    return;
+  }
+  textio::write_formatted(unit, textio::Format(real_format({w})), {v});
 }
 
 void write_vector(int unit, float x, float y, double z) {
@@ -114,7 +109,7 @@ void write_vector(int unit, float x, float y, double z) {
     textio::write_formatted(unit, real3(), {x, y, z});
     return;
   }
-  textio::write_formatted(unit, textio::Format(real_format(16, 16, w2)), {x, y, z});
+  textio::write_formatted(unit, textio::Format(real_format({16, 16, w2})), {x, y, z});
 }
 
 void write_species(int unit, std::span<const std::string> names) {

@@ -2,21 +2,18 @@
 // record, and the records plystak writes.
 #pragma once
 
-#include <array>        // vectors
 #include <cstdint>      // int32_t
 #include <span>         // name and count lists
 #include <string>       // names
 #include <string_view>  // names
 #include <vector>       // tables
 
+#include "lattice.h"  // Vec3, LatticeMatrix
+
 namespace poscar {
 
-using Vec3 = std::array<double, 3>;
-
-// Three lattice vectors as rows, exactly as records 3 to 5 hold them.
-struct LatticeMatrix {
-  std::array<Vec3, 3> v{};
-};
+using lattice::LatticeMatrix;  // records 3 to 5, vectors as rows
+using lattice::Vec3;
 
 // What plystak keeps of one structure file.
 struct Structure {
@@ -45,12 +42,13 @@ Vec3 read_triple(int unit);
 // each, as n read_triple calls give them; on many cores at once.
 void read_positions(int unit, std::vector<Vec3>& pos, std::int32_t n);
 
-// Written records, each one formatted statement. Lattice and position values
-// use F16.12; one whose text would leave no blank before it gets a field one
-// wider than its text.
+// Written records, each one formatted statement. Lattice, position and
+// scale values use F16.12; one whose text would leave no blank before it
+// gets a field one wider than its text.
 void write_title(int unit, std::string_view name_a, std::string_view name_b);
 void write_scale(int unit);                 // the single 1 in F12.8
 void write_vector(int unit, const Vec3& v);  // a lattice or position record
+void write_real(int unit, double v);         // one value, such as a scale record
 void write_vector(int unit, float x, float y, double z);
 void write_vectors(int unit, std::span<const Vec3> rows);  // one write_vector each, on many cores
 void write_species(int unit, std::span<const std::string> names);  // 5(A4,2X) up to five, else one record

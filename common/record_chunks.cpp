@@ -11,6 +11,8 @@
 #include <vector>     // shares
 
 #include "crew.h"
+#include "edit.h"
+#include "fixed_record.h"
 #include "list_read.h"
 #include "textio.h"
 #include "units.h"
@@ -42,7 +44,7 @@ void convert(std::string_view text, std::size_t limit, Share& s) {
     const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
     const char* end = nl != nullptr ? nl : e;
     Row row;
-    if (!plain_record(std::string_view(p, static_cast<std::size_t>(end - p)), row.data())) {
+    if (!plain_record(units::without_return(std::string_view(p, static_cast<std::size_t>(end - p))), row.data())) {
       s.unusual = true;
       break;
     }
@@ -227,8 +229,39 @@ void read_triples(int unit, std::span<std::array<double, 3>> rows) {
   chunks::read_triples(unit, rows, chunks::plan_for(rows.size()));
 }
 
-void write_records(int unit, std::size_t n, RenderRecord render, const void* context) {
-  chunks::write_records(unit, n, render, context, chunks::plan_for(n));
+namespace {
+
+// What a row of write_real_rows is rendered from.
+struct RealRows {
+  const std::array<double, 3>* rows;
+  int d;
+  int (*width)(double);
+};
+
+// One record of write_real_rows with its line feed: three F16.12 fields of
+// plain values straight into place, any other record field by field.
+void render_real_row(const void* context, std::size_t i, std::string& out) {
+  const auto& c = *static_cast<const RealRows*>(context);
+  const std::array<double, 3>& v = c.rows[i];
+  const int w0 = c.width(v[0]), w1 = c.width(v[1]), w2 = c.width(v[2]);
+  const std::size_t at = out.size();
+  if (c.d == edit::kPositionDecimals && w0 == edit::kPositionWidth && w1 == edit::kPositionWidth &&
+      w2 == edit::kPositionWidth) {
+    out.resize(at + edit::kPositionRecord);
+    if (edit::position_record(out.data() + at, v[0], v[1], v[2])) return;
+    out.resize(at);
+  }
+  edit::fixed(out, v[0], w0, c.d);
+  edit::fixed(out, v[1], w1, c.d);
+  edit::fixed(out, v[2], w2, c.d);
+  out += '\n';
+}
+
+}  // namespace
+
+void write_real_rows(int unit, std::span<const std::array<double, 3>> rows, int d, int (*width)(double)) {
+  const RealRows context{rows.data(), d, width};
+  chunks::write_records(unit, rows.size(), render_real_row, &context, chunks::plan_for(rows.size()));
 }
 
 }  // namespace textio

@@ -20,6 +20,24 @@ inline constexpr int kConsoleOut = -1;  // standard output
 inline constexpr int kConsoleIn = -4;   // standard input
 inline constexpr int kInternal = -5;    // a text variable used as a record
 
+// The message numbers of failure reports, which are also the exit statuses.
+namespace message {
+inline constexpr int kPermissionDenied = 9;    // the file may not be opened at all
+inline constexpr int kEndOfFile = 24;          // a read past the last record
+inline constexpr int kFileNotFound = 29;       // a missing file that cannot be created
+inline constexpr int kOpenFailure = 30;        // any other refusal to open
+inline constexpr int kWriteError = 38;         // a refused or short write
+inline constexpr int kReadError = 39;          // a refused read
+inline constexpr int kFileNameError = 43;      // an empty or unusable file name
+inline constexpr int kSyntaxError = 59;        // a list-directed value of the wrong form
+inline constexpr int kConversionError = 64;    // a number that does not fit its target
+inline constexpr int kRecordOverflow = 66;     // output longer than its record
+// A record longer than kRecordLimitBytes: a refused input, reported by one
+// line (no stack trace) with exit status 1.
+inline constexpr int kRecordTooLong = 1;
+inline constexpr std::size_t kRecordLimitBytes = std::size_t{64} << 20;
+}  // namespace message
+
 // One item of an output statement: a text (its whole length, trailing blanks
 // included), a 32-bit integer, a double, or a single (formatted output only).
 struct Item {
@@ -70,15 +88,19 @@ void write_formatted(int unit, const Format& fmt, std::span<const Item> items);
 // the rest blank; a record longer than the variable stops with message 66.
 void write_formatted(std::string& var, const Format& fmt, std::initializer_list<Item> items);
 
-// Records i = 0 .. n-1 on a channel, record i being the text and line feed
-// that render(context, i, out) appends to out: the same bytes and failures
-// as one put per record. Long runs are rendered on several threads at once,
-// so render must be a pure function of i.
-using RenderRecord = void (*)(const void* context, std::size_t i, std::string& out);
-void write_records(int unit, std::size_t n, RenderRecord render, const void* context);
+// One record of three Fw.d fields per row, w = width(value) for each value:
+// the bytes and failures of one write_formatted per row. Long runs are
+// rendered on several threads and written in order.
+void write_real_rows(int unit, std::span<const std::array<double, 3>> rows, int d, int (*width)(double));
 
 // The text without its trailing blanks.
 std::string trim(std::string_view text);
+
+// Numbers inside message lines: the shortest decimal text that reads back
+// as v ("-15", "3.3", "1e-310"), and v correctly rounded to d decimals
+// without padding ("-15.90", "0.00"); non-finite values as inf, -inf, nan.
+std::string shortest_text(double v);
+std::string decimals_text(double v, int d);
 
 // ---- input --------------------------------------------------------------
 
@@ -104,7 +126,9 @@ void read_record(int unit, std::string& line);
 // ---- channels -----------------------------------------------------------
 
 // Connects a file (name blank padded or not) to a channel: read and write,
-// created if missing, never truncated here, read-only retry on refusal.
+// created if missing, never truncated here, read-only retry on refusal. An
+// existing FIFO or device is opened at its first use instead: read-only for
+// a read, write-only for a write.
 void open_unit(int unit, std::string_view name);
 
 // Positions a channel at its first record; the next record written cuts the
@@ -113,10 +137,20 @@ void rewind_unit(int unit);
 
 // ---- start, end and failures ----------------------------------------------
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// no file opened later takes the place of the console or of standard error.
+// run_program does this first; a program with a main of its own calls it.
+void guard_standard_descriptors();
+
 // Runs a program: installs signal handlers, connects the console, enables
 // flush-to-zero and denormals-are-zero, calls body, then closes every
 // channel and returns the exit status 0 (or stops with a report).
 int run_program(int argc, char** argv, void (*body)());
+
+// The same, except that an argument --help or -h prints usage (lines ended
+// by line feeds) on standard output and returns 0 at once, without calling
+// body or touching any file. Other arguments are ignored.
+int run_program(int argc, char** argv, void (*body)(), std::string_view usage);
 
 // Stops with the failure report of a message number: one line
 // "textio: severe (NN): <text>, unit U, file PATH", a stack trace, all
@@ -126,5 +160,62 @@ int run_program(int argc, char** argv, void (*body)());
 // Stops a program that refuses its input: the one line on standard error,
 // every channel closed, exit status 1.
 [[noreturn]] void refuse(std::string_view line);
+
+// One line on standard error, and the program goes on.
+void warn(std::string_view line);
+
+// What a failing statement reports: message number, channel and file name.
+struct Failure {
+  int message;
+  int unit;
+  std::string file;
+};
+
+// The message text of a number with the channel and file filled in.
+std::string failure_text(int message, int unit, std::string_view file);
+
+// The message text of a number alone ("unknown error" for one not known).
+std::string message_text(int message);
+
+// While one is alive, a failing statement throws its Failure instead of
+// stopping the program: for programs of ours that report a problem in
+// their own words (one line naming the file, exit status 1).
+class FailuresToCaller {
+ public:
+  FailuresToCaller();
+  ~FailuresToCaller();
+  FailuresToCaller(const FailuresToCaller&) = delete;
+  FailuresToCaller& operator=(const FailuresToCaller&) = delete;
+
+ private:
+  bool before_;
+};
+
+// Writes every buffered record and closes every channel; a refused write
+// is a failure (message 38) of its channel.
+void close_all_units();
+
+// ---- one value and one field, for programs that check their input ------
+
+namespace list_read {
+// A double: optional sign, digits with an optional point, an optional
+// exponent E or D (either case) with an optionally signed integer; the
+// nearest double. False when the text is not such a number.
+bool to_double(std::string_view s, double& out);
+
+// A 32-bit integer: optional sign and decimal digits only, in range.
+bool to_integer(std::string_view s, std::int32_t& out);
+}  // namespace list_read
+
+namespace edit {
+// The length of the Fw.d text of a finite value in a field wide enough for
+// all of it (leading 0 included, no padding).
+std::size_t fixed_length(double v, int d);
+
+// Appends the shortest text that reads back as exactly v (to_chars without
+// a precision: "0.05", "2.46", "1e-15"); "nan", "inf" or "-inf" for a value
+// that is not finite.
+void shortest(std::string& out, double v);
+}  // namespace edit
 
 }  // namespace textio

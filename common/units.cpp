@@ -4,10 +4,10 @@
 #include <sys/stat.h>  // fstat
 #include <unistd.h>    // read, write, lseek, ftruncate, close, getcwd, isatty, ttyname
 
-#include <algorithm>  // min
+#include <algorithm>  // min, max
 #include <cerrno>     // errno
 #include <csignal>    // sig_atomic_t
-#include <cstring>    // memcpy
+#include <cstring>    // memchr, memcpy, memmove
 #include <map>        // the channel table
 
 #include "failure.h"
@@ -21,11 +21,18 @@ namespace {
 constexpr std::size_t kFirstReadChunk = 1 << 14;
 constexpr std::size_t kReadChunk = 1 << 20;
 constexpr std::size_t kWriteBlock = 1 << 20;
+// The longest record read: a longer one (a file without line feeds, such as
+// a device that never ends) stops the program before memory runs out.
+constexpr std::size_t kRecordLimit = message::kRecordLimitBytes;
 
 struct TextUnit {
   int fd = -1;
   bool console = false;  // output record by record, descriptor not ours
   std::string path;      // absolute, as reports show it
+  // A name that is not a regular file (a FIFO, a device) is opened when it
+  // is first used: read-only for a read, so a FIFO ends when its writers
+  // close, write-only for a write. fd stays -1 until then.
+  std::string deferred;
   // reading: the bytes [rpos, rlen) of rbuf are read and not yet taken;
   // rbuf only grows, so no read zeroes its room again
   std::string rbuf;
@@ -37,16 +44,17 @@ struct TextUnit {
   // once (so a refused write shows at that record); later ones in blocks
   std::string wbuf;
   bool first_write = true;
+  // The first record written after a rewind ends the file: it is cut right
+  // after that record, so an interrupted run never leaves older records
+  // behind the new ones.
   bool truncate_next = false;
   // No read or write has moved the descriptor since it was connected or
   // rewound: its offset is 0 without asking the system.
   bool at_start = true;
-  // The first record after a rewind ends the file. The cut is made when the
-  // records after it are written (or before the channel is read, rewound,
-  // reconnected or closed), and only when the file is longer, so a file
-  // rewritten with the same length is never truncated and regrown.
-  bool cut_pending = false;
-  off_t woff = -1;  // offset after the written records when known, else -1
+  // The file's size as the open found it (0 for a file it created), while
+  // nothing has been written since; -1 when not known. A first record at
+  // least as long needs no cut and no question to the system.
+  off_t size_at_open = -1;
 };
 
 // Console records waiting for the next block write. A fixed array whose
@@ -111,21 +119,22 @@ bool write_all(int fd, const char* p, std::size_t n) {
 // dropped either way, so nothing is written twice.
 bool flush(TextUnit& u) {
   if (u.wbuf.empty()) return true;
+  u.size_at_open = -1;
+  // Gathered console records go out before any file record does: however
+  // the program ends (a kill included), the console is never behind.
+  units::flush_console(true);
   u.at_start = false;
   bool ok = write_all(u.fd, u.wbuf.data(), u.wbuf.size());
-  if (ok && u.woff >= 0) u.woff += static_cast<off_t>(u.wbuf.size());
   u.wbuf.clear();
   return ok;
 }
 
-// Makes a pending cut: a regular file longer than what was written since
-// the rewind loses the rest. False when the system refuses.
-bool cut(TextUnit& u) {
-  if (!u.cut_pending) return true;
-  u.cut_pending = false;
+// Cuts a regular file off at offset `here`, when it is longer. False when
+// the system refuses.
+bool cut_after(const TextUnit& u, off_t here) {
+  if (u.size_at_open >= 0 && here >= 0) return u.size_at_open <= here || ::ftruncate(u.fd, here) == 0;
   struct stat st {};
   if (::fstat(u.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;  // only regular files are cut
-  off_t here = u.woff >= 0 ? u.woff : ::lseek(u.fd, 0, SEEK_CUR);
   if (here < 0) return false;
   if (st.st_size <= here) return true;
   return ::ftruncate(u.fd, here) == 0;
@@ -153,9 +162,33 @@ std::string current_dir() {
   return buf;
 }
 
+// Opens `path` for channel `unit` with `flags`; a refusal for access rights
+// or a read-only file system is retried read-only. Any other failure stops
+// with the message of its cause.
+int open_path(const std::string& path, int flags, int unit, const std::string& abs) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd >= 0) return fd;
+  int err = errno;
+  if (err == EACCES || err == EROFS || err == EPERM) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(message::kPermissionDenied, unit, abs);
+    return fd;
+  }
+  if (err == ENOENT) fail(message::kFileNotFound, unit, abs);
+  if (err == ENOTDIR || err == ENAMETOOLONG) fail(message::kFileNameError, unit, abs);
+  fail(message::kOpenFailure, unit, abs);
+}
+
+// A deferred connection opened for its first use.
+void open_deferred(TextUnit& u, int flags, int unit) {
+  if (u.fd >= 0 || u.deferred.empty()) return;
+  u.fd = open_path(u.deferred, flags, unit, u.path);
+  u.deferred.clear();
+}
+
 // Reads the next piece of a channel's file after the bytes not yet taken
-// (moved to the buffer's start), at least `room` bytes of room; sets eof
-// at the end. A read error stops with message 39.
+// (moved to the buffer's start), with room for at least `room` bytes; sets
+// eof at the end. A read error stops with message 39.
 void read_more(TextUnit& u, int unit, std::size_t room) {
   const std::size_t have = u.rlen - u.rpos;
   if (u.rpos > 0) {
@@ -163,8 +196,6 @@ void read_more(TextUnit& u, int unit, std::size_t room) {
     u.rpos = 0;
     u.rlen = have;
   }
-  if (!cut(u)) fail(38, unit, units::file_name(unit));
-  u.woff = -1;
   const std::size_t chunk = std::max(u.chunk, room);
   if (u.rbuf.size() < have + chunk) u.rbuf.resize(have + chunk);
   ssize_t k;
@@ -174,7 +205,7 @@ void read_more(TextUnit& u, int unit, std::size_t room) {
   u.at_start = false;
   // A closed standard input has nothing to give: its end, not an error.
   if (k < 0 && errno == EBADF && unit == kConsoleIn) k = 0;
-  if (k < 0) fail(39, unit, units::file_name(unit));
+  if (k < 0) fail(message::kReadError, unit, units::file_name(unit));
   u.rlen = have + static_cast<std::size_t>(k);
   if (k == 0) u.eof = true;
   if (static_cast<std::size_t>(k) == chunk && u.chunk < kReadChunk) u.chunk *= 2;
@@ -216,26 +247,37 @@ bool put_console(std::string_view record) {
 
 namespace units {
 
+std::string_view without_return(std::string_view record) {
+  if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+  return record;
+}
+
 bool next_record(int unit, std::string_view& record) {
   TextUnit* found = table().find(unit);
   if (found == nullptr) return false;
   TextUnit& u = *found;
   if (unit == kConsoleIn) flush_console(true);  // the prompt shows before the wait
+  open_deferred(u, O_RDONLY, unit);
+  // The end of the record is searched for once in every byte: after a
+  // refill, only in the new bytes.
+  std::size_t from = u.rpos;
   for (;;) {
     const char* base = u.rbuf.data();
-    const void* nl = u.rpos < u.rlen ? std::memchr(base + u.rpos, '\n', u.rlen - u.rpos) : nullptr;
+    const void* nl = from < u.rlen ? std::memchr(base + from, '\n', u.rlen - from) : nullptr;
     if (nl != nullptr) {
       const auto at = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
-      record = std::string_view(base + u.rpos, at - u.rpos);
+      record = without_return(std::string_view(base + u.rpos, at - u.rpos));
       u.rpos = at + 1;
       return true;
     }
     if (u.eof) {
       if (u.rpos >= u.rlen) return false;
-      record = std::string_view(base + u.rpos, u.rlen - u.rpos);  // a last record without its line feed
+      record = without_return(std::string_view(base + u.rpos, u.rlen - u.rpos));  // a last record without its line feed
       u.rpos = u.rlen;
       return true;
     }
+    if (u.rlen - u.rpos > kRecordLimit) fail_record_too_long(unit, file_name(unit));
+    from = u.rlen - u.rpos;
     read_more(u, unit, 0);
   }
 }
@@ -245,6 +287,7 @@ std::string_view buffered(int unit, std::size_t want, bool& to_end) {
   to_end = true;
   if (found == nullptr || found->console) return {};
   TextUnit& u = *found;
+  open_deferred(u, O_RDONLY, unit);
   while (u.rlen - u.rpos < want && !u.eof) read_more(u, unit, want - (u.rlen - u.rpos));
   to_end = u.eof;
   return std::string_view(u.rbuf.data() + u.rpos, u.rlen - u.rpos);
@@ -256,7 +299,7 @@ void advance(int unit, std::size_t bytes) {
 }
 
 void flush_console(bool report) {
-  if (!write_console_block() && report) fail(38, kConsoleOut, file_name(kConsoleOut));
+  if (!write_console_block() && report) fail(message::kWriteError, kConsoleOut, file_name(kConsoleOut));
 }
 
 void set_console_blocks(bool on) {
@@ -271,31 +314,34 @@ void write_console_for_signal() {
 
 void put_record(int unit, std::string_view record) {
   TextUnit* found = table().find(unit);
-  if (found == nullptr) fail(30, unit, file_name(unit));
+  if (found == nullptr) fail(message::kOpenFailure, unit, file_name(unit));
   TextUnit& u = *found;
   if (u.console) {
-    if (!put_console(record)) fail(38, unit, file_name(unit));
+    if (!put_console(record)) fail(message::kWriteError, unit, file_name(unit));
     return;
   }
   if (u.first_write) {
+    open_deferred(u, O_WRONLY, unit);
     std::string line;
     line.reserve(record.size() + 1);
     line.append(record);
     line += '\n';
-    if (!write_all(u.fd, line.data(), line.size())) fail(38, unit, file_name(unit));
+    units::flush_console(true);  // the console first, as in flush
+    if (!write_all(u.fd, line.data(), line.size())) fail(message::kWriteError, unit, file_name(unit));
     bool was_at_start = u.at_start;
     u.at_start = false;
     if (u.truncate_next) {
-      u.cut_pending = true;
-      u.woff = was_at_start ? static_cast<off_t>(line.size()) : -1;
+      off_t here = was_at_start ? static_cast<off_t>(line.size()) : ::lseek(u.fd, 0, SEEK_CUR);
+      if (!cut_after(u, here)) fail(message::kWriteError, unit, file_name(unit));
     }
+    u.size_at_open = -1;
     u.truncate_next = false;
     u.first_write = false;
     return;
   }
   u.wbuf.append(record);
   u.wbuf += '\n';
-  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(38, unit, file_name(unit));
+  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(message::kWriteError, unit, file_name(unit));
 }
 
 std::string* record_buffer(int unit) {
@@ -307,21 +353,15 @@ std::string* record_buffer(int unit) {
 
 void put_records(int unit, std::string_view text) {
   TextUnit* found = table().find(unit);
-  if (found == nullptr) fail(30, unit, file_name(unit));
-  if (found->console || found->first_write) {  // the first record by itself
-    const std::size_t nl = text.find('\n');
-    put_record(unit, text.substr(0, nl));
-    text.remove_prefix(nl + 1);
-    if (text.empty()) return;
-    found = table().find(unit);
-    if (found->console) {
-      while (!text.empty()) {
-        const std::size_t k = text.find('\n');
-        put_record(unit, text.substr(0, k));
-        text.remove_prefix(k + 1);
-      }
-      return;
+  if (found == nullptr) fail(message::kOpenFailure, unit, file_name(unit));
+  if (found->console || found->first_write) {  // record by record, as put_record takes them
+    while (!text.empty() && (found->console || found->first_write)) {
+      const std::size_t nl = text.find('\n');
+      put_record(unit, text.substr(0, nl));
+      text.remove_prefix(nl + 1);
+      found = table().find(unit);
     }
+    if (text.empty()) return;
   }
   TextUnit& u = *found;
   if (u.wbuf.size() + text.size() < kWriteBlock) {
@@ -329,16 +369,17 @@ void put_records(int unit, std::string_view text) {
     return;
   }
   // A long run of records goes out as it is, after what was waiting.
-  if (!flush(u)) fail(38, unit, file_name(unit));
+  if (!flush(u)) fail(message::kWriteError, unit, file_name(unit));
   u.at_start = false;
-  if (!write_all(u.fd, text.data(), text.size())) fail(38, unit, file_name(unit));
-  if (u.woff >= 0) u.woff += static_cast<off_t>(text.size());
+  flush_console(true);  // the console first, as in flush
+  u.size_at_open = -1;
+  if (!write_all(u.fd, text.data(), text.size())) fail(message::kWriteError, unit, file_name(unit));
 }
 
 void end_record(int unit) {
   TextUnit& u = *table().find(unit);
   u.wbuf += '\n';
-  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(38, unit, file_name(unit));
+  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(message::kWriteError, unit, file_name(unit));
 }
 
 std::string file_name(int unit) {
@@ -354,9 +395,7 @@ void close_all(bool report) {
   flush_console(report);
   for (auto& [number, u] : table().units) {
     if (u.console) continue;
-    bool ok = flush(u);
-    ok = cut(u) && ok;
-    if (!ok && report) fail(38, number, u.path);
+    if (!flush(u) && report) fail(message::kWriteError, number, u.path);
   }
   for (auto it = table().units.begin(); it != table().units.end();) {
     if (it->second.console) {
@@ -396,31 +435,27 @@ void open_unit(int unit, std::string_view name) {
     if (it->second.path == abs) return;  // the same file keeps its connection
     TextUnit& old = it->second;
     bool ok = flush(old);
-    ok = cut(old) && ok;
-    ::close(old.fd);
+    if (old.fd >= 0) ::close(old.fd);
     std::string old_path = old.path;
     table().hot = nullptr;
     units.erase(it);
-    if (!ok) fail(38, unit, old_path);
+    if (!ok) fail(message::kWriteError, unit, old_path);
   }
-  if (path.empty()) fail(43, unit, abs);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    int err = errno;
-    if (err == EACCES || err == EROFS || err == EPERM) {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) fail(9, unit, abs);
-    } else if (err == ENOENT) {
-      fail(29, unit, abs);
-    } else if (err == ENOTDIR || err == ENAMETOOLONG) {
-      fail(43, unit, abs);
-    } else {
-      fail(30, unit, abs);
-    }
-  }
+  if (path.empty()) fail(message::kFileNameError, unit, abs);
   TextUnit u;
-  u.fd = fd;
   u.path = abs;
+  // An existing name that is neither a regular file nor a directory waits
+  // for its first use; everything else is opened for reading and writing.
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const bool missing = !exists && errno == ENOENT;
+  if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    u.deferred = path;
+  } else {
+    u.fd = open_path(path, O_RDWR | O_CREAT, unit, abs);
+    if (exists && S_ISREG(st.st_mode)) u.size_at_open = st.st_size;
+    if (missing) u.size_at_open = 0;  // created by the open
+  }
   units[unit] = std::move(u);
 }
 
@@ -429,8 +464,8 @@ void rewind_unit(int unit) {
   auto it = units.find(unit);
   if (it == units.end() || it->second.console) return;
   TextUnit& u = it->second;
-  if (!flush(u) || !cut(u)) fail(38, unit, u.path);
-  if (!u.at_start) ::lseek(u.fd, 0, SEEK_SET);
+  if (!flush(u)) fail(message::kWriteError, unit, u.path);
+  if (!u.at_start && u.fd >= 0) ::lseek(u.fd, 0, SEEK_SET);
   u.at_start = true;
   u.rpos = 0;
   u.rlen = 0;

@@ -4,6 +4,7 @@
 #include <limits>  // int32 range
 #include <vector>  // targets
 
+#include "lattice.h"  // is_cartesian, inverse, to_fractional
 #include "textio.h"
 
 namespace plystak {
@@ -12,37 +13,6 @@ namespace {
 using textio::kConsoleOut;
 
 bool numeric(char c) { return (c >= '0' && c <= '9') || c == '.'; }
-
-// A mode word that begins with C or K (either case) means Cartesian.
-bool cartesian(std::string_view mode) {
-  std::size_t b = mode.find_first_not_of(' ');
-  if (b == std::string_view::npos) return false;
-  char c = mode[b];
-  return c == 'C' || c == 'c' || c == 'K' || c == 'k';
-}
-
-// Fractional coordinates of Cartesian positions p: p times the inverse of
-// the lattice (rows are vectors), the scale cancelling.
-void to_fractional(std::vector<poscar::Vec3>& pos, const poscar::LatticeMatrix& L) {
-  const auto& a = L.v;
-  double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  double inv[3][3];
-  inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
-  inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
-  inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
-  inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
-  inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
-  inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
-  inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
-  inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
-  inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
-  for (auto& p : pos) {
-    poscar::Vec3 f;
-    for (int j = 0; j < 3; ++j) f[j] = p[0] * inv[0][j] + p[1] * inv[1][j] + p[2] * inv[2][j];
-    p = f;
-  }
-}
 
 }  // namespace
 
@@ -101,16 +71,30 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   s.NATOM = static_cast<std::int32_t>(sum);
   textio::write_formatted(kConsoleOut, total, {"Total No. atom:", s.NATOM});
 
+  // Record 8, the mode record, after an optional selective-dynamics record.
   std::string mode(255, ' ');
   textio::read_record(unit, mode);
+  if (lattice::is_selective(mode)) textio::read_record(unit, mode);
   poscar::read_positions(unit, s.POS, s.NATOM);
 
+  const std::string where = "plystak: " + std::string(file) + ": ";
+  if (n == 0)
+    textio::refuse(where + "line 7, where the atom counts belong, holds no numbers: a file without the species "
+                   "line (the VASP 4 layout)? add a line with the element names, in the order of the counts, "
+                   "between the lattice vectors and the counts");
   if (s.NATOM <= 0)
-    textio::refuse("plystak: " + std::string(file) + ": the layer has no atoms (total " + std::to_string(s.NATOM) +
-                   "), nothing to stack");
-  if (!(s.SCALE > 0.0))
-    textio::refuse("plystak: " + std::string(file) + ": the scale factor must be positive to stack the layer");
-  if (cartesian(mode)) to_fractional(s.POS, s.AL);
+    textio::refuse(where + "the layer has no atoms (total " + std::to_string(s.NATOM) + "), nothing to stack");
+  for (std::size_t i = 0; i < count; ++i)
+    if (s.NITYPE[i] < 0)
+      textio::refuse(where + "the atom count " + std::to_string(s.NITYPE[i]) + " of species " + std::to_string(i + 1) +
+                     " is negative, nothing to stack");
+  // A negative scale factor is the cell volume; 0 or not a number is neither.
+  if (!(s.SCALE > 0.0) && !(s.SCALE < 0.0))
+    textio::refuse(where + "the scale factor must be positive to stack the layer");
+  if (lattice::is_cartesian(mode)) {
+    lattice::LatticeMatrix inv = lattice::inverse(s.AL);
+    for (auto& p : s.POS) p = lattice::to_fractional(p, inv);
+  }
 }
 
 }  // namespace plystak

@@ -1,0 +1,198 @@
+#include "cell_file.h"
+
+#include <cmath>         // isfinite, fabs
+#include <filesystem>    // existence of an input before it is opened
+#include <string_view>   // records
+
+#include "lattice.h"  // determinant, inverse, to_fractional, mode words
+#include "textio.h"   // records, Failure, the number grammar
+
+namespace cell_file {
+namespace {
+
+// Records longer than this are refused rather than cut.
+constexpr std::size_t kRecordMax = 4096;
+
+// The largest fractional coordinate accepted; anything farther out is a
+// broken file, and the bound keeps the image arithmetic in 64 bits.
+constexpr double kCoordMax = 1.0e6;
+
+// The largest matrix entry accepted (in size), for the same reason.
+constexpr std::int32_t kEntryMax = 100000;
+
+std::string location(int line) { return line > 0 ? "line " + std::to_string(line) : std::string(); }
+
+
+// The records of one input file, in order, with the number of the last one
+// handed out.
+class Records {
+ public:
+  Records(int unit, const std::string& path) : unit_(unit), path_(path) {
+    std::error_code ec;
+    auto st = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(st)) throw InputError(path, 0, "no such file");
+    if (std::filesystem::is_directory(st)) throw InputError(path, 0, "is a directory, not a file");
+    try {
+      textio::open_unit(unit, path);
+      textio::rewind_unit(unit);
+    } catch (const textio::Failure& f) {
+      throw InputError(path, 0, "cannot open: " + textio::message_text(f.message));
+    }
+  }
+
+  // The next record without trailing blanks; `what` names what it should
+  // hold, for the report when the file ends first.
+  std::string next(const std::string& what) {
+    ++line_;
+    std::string buf(kRecordMax + 1, ' ');
+    try {
+      textio::read_record(unit_, buf);
+    } catch (const textio::Failure& f) {
+      if (f.message == textio::message::kEndOfFile) fail("the file ends before " + what);
+      fail("cannot read: " + textio::message_text(f.message));
+    }
+    if (buf.back() != ' ') fail("the record is longer than " + std::to_string(kRecordMax) + " characters");
+    std::size_t end = buf.find_last_not_of(" \r");
+    buf.resize(end == std::string::npos ? 0 : end + 1);
+    return buf;
+  }
+
+  [[noreturn]] void fail(const std::string& what) const { throw InputError(path_, line_, what); }
+  int line() const { return line_; }
+
+ private:
+  int unit_;
+  std::string path_;
+  int line_ = 0;
+};
+
+bool is_number(const std::string& w) {
+  double d;
+  return textio::list_read::to_double(w, d);
+}
+
+// The first n words of a record as finite numbers.
+std::vector<double> numbers(Records& rec, const std::string& record, std::size_t n, const std::string& what) {
+  auto w = words(record);
+  if (w.size() < n) rec.fail("expected " + what + ", found " + std::to_string(w.size()) + " value(s)");
+  std::vector<double> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!textio::list_read::to_double(w[i], out[i]))
+      rec.fail("expected " + what + ", found '" + w[i] + "'");
+    if (!std::isfinite(out[i])) rec.fail("the number '" + w[i] + "' is out of range");
+  }
+  return out;
+}
+
+}  // namespace
+
+InputError::InputError(const std::string& file, int line, const std::string& what)
+    : InputError(file, location(line), what) {}
+
+InputError::InputError(const std::string& file, const std::string& where, const std::string& what)
+    : std::runtime_error(file + (where.empty() ? std::string() : ", " + where) + ": " + what) {}
+
+std::vector<std::string> words(std::string_view record) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  auto sep = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
+  while (i < record.size()) {
+    while (i < record.size() && sep(record[i])) ++i;
+    std::size_t b = i;
+    while (i < record.size() && !sep(record[i])) ++i;
+    if (i > b) out.emplace_back(record.substr(b, i - b));
+  }
+  return out;
+}
+
+Cell read_cell(int unit, const std::string& path) {
+  Records rec(unit, path);
+  Cell c;
+
+  // Record 1: the name is the title's first word, as the other programs take it.
+  std::string title = rec.next("the title record");
+  std::size_t b = title.find_first_not_of(" \t");
+  if (b != std::string::npos) {
+    std::size_t e = title.find_first_of(" \t,/", b);
+    c.name = title.substr(b, e == std::string::npos ? std::string::npos : e - b);
+  }
+
+  c.scale = numbers(rec, rec.next("the scale factor"), 1, "the scale factor")[0];
+  if (c.scale == 0.0) rec.fail("the scale factor is 0");
+
+  for (int k = 0; k < 3; ++k) {
+    std::string what = "the three components of lattice vector " + std::to_string(k + 1);
+    auto v = numbers(rec, rec.next(what), 3, what);
+    c.L.v[k] = {v[0], v[1], v[2]};
+  }
+  double det = lattice::determinant(c.L);
+  if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) rec.fail("the three lattice vectors lie in one plane");
+
+  // Records 6 and 7: species names and counts.
+  auto names = words(rec.next("the species record"));
+  if (names.empty()) rec.fail("expected the species names, found an empty record");
+  if (is_number(names[0]))
+    rec.fail("expected the species names, found the number '" + names[0] + "' (a file without species record?)");
+  for (auto& n : names) {
+    std::string name = n.substr(0, n.find_first_of("_/"));  // Mo_pv or Mo/hash: the element
+    if (name.empty() || name.size() > 4) rec.fail("the species name '" + n + "' is not an element symbol");
+    c.species.push_back(name);
+  }
+  auto counts = words(rec.next("the counts record"));
+  if (counts.size() != names.size())
+    rec.fail("expected " + std::to_string(names.size()) + " atom count(s), one per species, found " +
+             std::to_string(counts.size()) + " value(s)");
+  long long total = 0;
+  for (auto& w : counts) {
+    std::int32_t n = 0;
+    if (!textio::list_read::to_integer(w, n) || n <= 0) rec.fail("expected a positive atom count, found '" + w + "'");
+    c.counts.push_back(n);
+    total += n;
+  }
+  if (total > 1000000) rec.fail("more than 1000000 atoms in the cell");
+
+  // Record 8: the coordinate mode, after an optional selective-dynamics record.
+  std::string mode = rec.next("the coordinate mode record");
+  if (lattice::is_selective(mode)) mode = rec.next("the coordinate mode record");
+  auto mw = words(mode);
+  if (!mw.empty() && is_number(mw[0]))
+    rec.fail("expected the coordinate mode (Direct or Cartesian), found the number '" + mw[0] + "'");
+  bool cartesian = lattice::is_cartesian(mode);
+  lattice::LatticeMatrix inv = lattice::inverse(c.L);
+
+  for (long long i = 0; i < total; ++i) {
+    std::string what = "the three coordinates of atom " + std::to_string(i + 1);
+    auto v = numbers(rec, rec.next(what), 3, what);
+    poscar::Vec3 p{v[0], v[1], v[2]};
+    if (cartesian) p = lattice::to_fractional(p, inv);
+    for (double x : p)
+      if (!(std::fabs(x) <= kCoordMax)) rec.fail("the position of atom " + std::to_string(i + 1) + " lies far outside the cell");
+    c.frac.push_back(p);
+  }
+  return c;
+}
+
+tranfile::TransformationMatrix read_matrix(int unit, const std::string& path) {
+  Records rec(unit, path);
+  tranfile::TransformationMatrix m;
+  std::string header = rec.next("the header record");
+  std::size_t b = header.find_first_not_of(" \t");
+  if (b == std::string::npos || header[b] != '#')
+    rec.fail("expected the header record '# TRANSFORMATION  MATRIX'");
+  for (int k = 0; k < 3; ++k) {
+    std::string what = "row " + std::to_string(k + 1) + " of the matrix";
+    auto w = words(rec.next(what));
+    if (w.size() != 3)
+      rec.fail("expected three integers in " + what + ", found " + std::to_string(w.size()) + " value(s)");
+    for (int i = 0; i < 3; ++i) {
+      std::int32_t v = 0;
+      if (!textio::list_read::to_integer(w[i], v)) rec.fail("expected an integer in " + what + ", found '" + w[i] + "'");
+      if (v > kEntryMax || v < -kEntryMax)
+        rec.fail("the entry " + w[i] + " is out of range (at most " + std::to_string(kEntryMax) + " in size)");
+      m.m[k][i] = v;
+    }
+  }
+  return m;
+}
+
+}  // namespace cell_file

@@ -1,0 +1,48 @@
+// Reading the inputs of our own programs: a POSCAR unit cell with species
+// and counts records, and a matrix file as the matchers write it. Every
+// record goes through the text layer; a malformed record is an InputError
+// naming the file and the line.
+#pragma once
+
+#include <cstdint>      // int32_t
+#include <stdexcept>    // runtime_error
+#include <string>       // names, messages
+#include <string_view>  // records
+#include <vector>       // tables
+
+#include "poscar.h"    // LatticeMatrix, Vec3
+#include "tranfile.h"  // TransformationMatrix
+
+namespace cell_file {
+
+// A problem in an input file: the file as named on the command line, the
+// line (0 when the whole file is concerned) and what is wrong.
+class InputError : public std::runtime_error {
+ public:
+  InputError(const std::string& file, int line, const std::string& what);
+  // The same with the place given as text, such as "lines 2 to 4".
+  InputError(const std::string& file, const std::string& where, const std::string& what);
+};
+
+// A unit cell as our programs keep it: positions are fractional, whatever
+// coordinate mode the file used.
+struct Cell {
+  std::string name;   // first word of the title record, may be empty
+  double scale = 1.0;  // as written: > 0 a factor, < 0 a target volume
+  poscar::LatticeMatrix L;
+  std::vector<std::string> species;
+  std::vector<std::int32_t> counts;
+  std::vector<poscar::Vec3> frac;  // species by species, as in the file
+};
+
+// Reads the cell file `path` on channel `unit`.
+Cell read_cell(int unit, const std::string& path);
+
+// Reads the matrix file `path` on channel `unit`: the header record, then
+// three rows of three integers.
+tranfile::TransformationMatrix read_matrix(int unit, const std::string& path);
+
+// The words of a record, split at blanks, tabs, carriage returns and commas.
+std::vector<std::string> words(std::string_view record);
+
+}  // namespace cell_file
