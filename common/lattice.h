@@ -28,8 +28,20 @@ double length(const Vec3& v);
 // v times f, component by component.
 Vec3 scaled(const Vec3& v, double f);
 
+// Degrees in one radian.
+inline constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+
+// The unsigned angle between a and b in degrees, atan2(|a x b|, a . b):
+// exact near 0 and 180 degrees, where an arc cosine loses its digits.
+double angle_degrees(const Vec3& a, const Vec3& b);
+
 // The determinant, expanded along vector 1: v1 . (v2 x v3).
 double determinant(const LatticeMatrix& L);
+
+// The factor that turns lattice L as written into lengths, from the scale
+// record: the scale itself when positive; a negative scale is the cell
+// volume, and the factor cbrt(-scale / |det L|) gives that volume.
+double length_factor(double scale, const LatticeMatrix& L);
 
 // The inverse: each entry a cofactor of L divided by the determinant.
 // Positions as rows: x = f L, so f = x inverse(L).
