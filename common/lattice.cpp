@@ -21,13 +21,6 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 
 double length(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
-double angle_degrees(const Vec3& a, const Vec3& b) {
-  double c = dot(a, b) / (length(a) * length(b));
-  if (c > 1.0) c = 1.0;
-  if (c < -1.0) c = -1.0;
-  return std::acos(c) * (180.0 / std::acos(-1.0));
-}
-
 bool hexagonal_shape(double len1, double len2, double angle) {
   return std::fabs(len2 / len1 - 1.0) <= 0.001 && std::fabs(angle - 120.0) <= 0.1;
 }

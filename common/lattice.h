@@ -25,10 +25,6 @@ Vec3 cross(const Vec3& a, const Vec3& b);
 // sqrt(dot(v, v)).
 double length(const Vec3& v);
 
-// The angle between two vectors in degrees, from 0 to 180; not a number
-// when either has no length.
-double angle_degrees(const Vec3& a, const Vec3& b);
-
 // The shape tests of the matchers' input cells, on the lengths of vectors 1
 // and 2 and the angle between them: hexagonal when the lengths agree within
 // 0.1 % and the angle is 120 degrees within 0.1; rectangular when the angle

@@ -211,14 +211,7 @@ TEST(Lattice, LengthFactorOfAScaleOrAVolume) {
   for (const auto& r : rows) EXPECT_EQ(lattice::length_factor(r.scale, *r.L), r.factor) << r.scale;
 }
 
-TEST(Lattice, AnglesAndTheMatchersCellShapes) {
-  const double h = std::sqrt(3.0) / 2.0;
-  EXPECT_EQ(lattice::angle_degrees({1, 0, 0}, {0, 2, 0}), 90.0);
-  EXPECT_NEAR(lattice::angle_degrees({2.46, 0, 0}, {-1.23, 2.46 * h, 0}), 120.0, 1e-12);
-  EXPECT_NEAR(lattice::angle_degrees({2.46, 0, 0}, {1.23, 2.46 * h, 0}), 60.0, 1e-12);
-  EXPECT_EQ(lattice::angle_degrees({1, 0, 0}, {-3, 0, 0}), 180.0);
-  EXPECT_TRUE(std::isnan(lattice::angle_degrees({0, 0, 0}, {0, 1, 0})));
-
+TEST(Lattice, TheMatchersCellShapes) {
   const struct {
     double len1, len2, angle;
     bool hexagonal;

@@ -204,13 +204,9 @@ def length(v, scale):
 
 
 def angle(a, b):
-    """Degrees between two vectors; not a number when one has no length."""
-    den = length(a, 1.0) * length(b, 1.0)
-    if den == 0:
-        return math.nan
-    c = ((a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]) / den
-    c = 1.0 if c > 1.0 else -1.0 if c < -1.0 else c
-    return math.acos(c) * (180.0 / math.acos(-1.0))
+    """Degrees between two vectors: atan2(|a x b|, a . b)."""
+    c = (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+    return math.atan2(length(c, 1.0), (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]) * (180.0 / 3.14159265358979323846)
 
 
 def decimals(x, d):
