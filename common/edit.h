@@ -31,6 +31,10 @@ bool fixed_field(char* out, double v, int w, int d);
 // all of it (leading 0 included, no padding).
 std::size_t fixed_length(double v, int d);
 
+// The shortest decimal text that reads back as exactly v (plain or with an
+// exponent e, whichever is shorter; "-0" for minus zero), no padding.
+void shortest(std::string& out, double v);
+
 // Aw: blanks then the text when shorter than w, its leftmost w otherwise.
 void text_w(std::string& out, std::string_view s, int w);
 
