@@ -1,10 +1,14 @@
 # Two commands do everything on a fresh machine:
 #   make demo   build in Release and run the whole workflow on the example cells
-#   make test   build and pass every test (also under ASan and UBSan)
+#   make test   install what the tests need (tools/deps), build and pass every
+#               test (also under ASan and UBSan)
+# and one puts the programs and their manual pages under a prefix:
+#   make install [PREFIX=~/.local]
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all demo test test-release test-sanitize bench clean
+.PHONY: all demo install test deps test-release test-sanitize bench clean
 
 all:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUITE_WERROR=OFF -DSUITE_TESTS=OFF $(CMAKE_FLAGS)
@@ -13,19 +17,26 @@ all:
 demo: all
 	./examples/demo build
 
+install: all
+	cmake --install build --prefix $(PREFIX)
+
 test: test-release test-sanitize
 
-test-release:
+deps:
+	./tools/deps --test
+
+test-release: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize:
+test-sanitize: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSUITE_WERROR=ON -DSUITE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 bench:
+	./tools/deps --bench
 	./bench/run
 
 clean:

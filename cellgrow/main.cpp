@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cell_input.h"
-#include "failure.h"
+#include "cell_file.h"
+#include "lattice.h"
 #include "supercell.h"
 #include "textio.h"
-#include "units.h"
 
 namespace {
 
@@ -75,11 +74,7 @@ struct FileError {
   std::string line;
 };
 
-std::string short_failure(const textio::Failure& f) {
-  std::string text = textio::failure_text(f.message, f.unit, f.file);
-  std::size_t cut = text.find(", unit ");
-  return cut == std::string::npos ? text : text.substr(0, cut);
-}
+std::string short_failure(const textio::Failure& f) { return textio::message_text(f.message); }
 
 // One output file: written to a temporary file beside it, renamed at the end.
 struct Output {
@@ -124,7 +119,7 @@ void remove_temps(const std::vector<Output>& outs) {
 // files into place.
 void finish(const std::vector<Output>& outs) {
   try {
-    textio::units::close_all(true);
+    textio::close_all_units();
   } catch (const textio::Failure& f) {
     for (const auto& o : outs)
       if (f.unit == o.unit) throw FileError{"cellgrow: cannot write " + o.path + ": " + short_failure(f)};
@@ -138,14 +133,14 @@ void finish(const std::vector<Output>& outs) {
 }
 
 cellgrow::Matrix checked_matrix(const std::string& path, const cellgrow::Cell& cell, int unit) {
-  cellgrow::Matrix m = cellgrow::read_matrix(unit, path);
+  cellgrow::Matrix m = cell_file::read_matrix(unit, path);
   std::int64_t det = cellgrow::determinant(m);
-  if (det == 0) throw cellgrow::InputError(path, "lines 2 to 4", "the matrix is singular (determinant 0), it spans no supercell");
+  if (det == 0) throw cell_file::InputError(path, "lines 2 to 4", "the matrix is singular (determinant 0), it spans no supercell");
   std::int64_t D = det < 0 ? -det : det;
   std::int64_t atoms = 0;
   for (auto c : cell.counts) atoms += c;
   if (D > 1000000 || atoms * D > 1000000)
-    throw cellgrow::InputError(path, 0,
+    throw cell_file::InputError(path, 0,
                                "the supercell would hold " + std::to_string(D) + " cells of " + std::to_string(atoms) +
                                    " atoms, more than 1000000 atoms");
   return m;
@@ -166,7 +161,7 @@ std::int64_t cells_of(const cellgrow::Matrix& m) {
 }
 
 int single(const std::string& cell_path, const std::string& tran_path, const std::string& out_path, bool keep) {
-  cellgrow::Cell cell = cellgrow::read_cell(17, cell_path);
+  cellgrow::Cell cell = cell_file::read_cell(17, cell_path);
   cellgrow::Matrix m = checked_matrix(tran_path, cell, 18);
   cellgrow::Supercell s = cellgrow::build(cell, m, keep);
   std::vector<Output> outs{prepare_output(out_path, 21)};
@@ -181,20 +176,19 @@ int single(const std::string& cell_path, const std::string& tran_path, const std
   return 0;
 }
 
-double length(const poscar::Vec3& v) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
-
-poscar::Vec3 scaled(const poscar::Vec3& v, double f) { return {v[0] * f, v[1] * f, v[2] * f}; }
+using lattice::length;
+using lattice::scaled;
 
 double in_plane_angle(const poscar::LatticeMatrix& L) {
   const auto &a = L.v[0], &b = L.v[1];
-  double c = ((a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]) / (length(a) * length(b));
+  double c = lattice::dot(a, b) / (length(a) * length(b));
   return std::acos(c > 1 ? 1 : c < -1 ? -1 : c) * 180.0 / std::acos(-1.0);
 }
 
 int pair(const std::string& cell_a, const std::string& tran_a, const std::string& cell_b, const std::string& tran_b) {
-  cellgrow::Cell A = cellgrow::read_cell(17, cell_a);
+  cellgrow::Cell A = cell_file::read_cell(17, cell_a);
   cellgrow::Matrix MA = checked_matrix(tran_a, A, 18);
-  cellgrow::Cell B = cellgrow::read_cell(19, cell_b);
+  cellgrow::Cell B = cell_file::read_cell(19, cell_b);
   cellgrow::Matrix MB = checked_matrix(tran_b, B, 20);
 
   double fa = cellgrow::length_factor(A.scale, A.L), fb = cellgrow::length_factor(B.scale, B.L);
@@ -292,10 +286,10 @@ int run(int argc, char** argv) {
   for (const auto& a : args)
     if (a.empty()) bad_arguments("an empty file name");
 
-  textio::set_failure_throws(true);
+  textio::FailuresToCaller own_reports;
   try {
     return pair_mode ? pair(args[0], args[1], args[2], args[3]) : single(args[0], args[1], args[2], keep);
-  } catch (const cellgrow::InputError& e) {
+  } catch (const cell_file::InputError& e) {
     to_stderr(std::string("cellgrow: ") + e.what());
   } catch (const FileError& e) {
     to_stderr(e.line);

@@ -2,12 +2,11 @@
 
 #include <algorithm>      // sort
 #include <array>          // integer triples
-#include <cmath>          // sqrt, floor, cbrt, fabs
+#include <cmath>          // floor, cbrt, fabs
 #include <stdexcept>      // logic_error
 #include <unordered_set>  // the group of residues
 
-#include "edit.h"  // fixed_length
-#include "textio.h"
+#include "textio.h"  // statements, fixed_length
 
 namespace cellgrow {
 namespace {
@@ -26,14 +25,6 @@ std::int64_t mod(std::int64_t a, std::int64_t n) {
   std::int64_t r = a % n;
   return r < 0 ? r + n : r;
 }
-
-double dot(const poscar::Vec3& a, const poscar::Vec3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
-
-poscar::Vec3 cross(const poscar::Vec3& a, const poscar::Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-double det3(const poscar::LatticeMatrix& L) { return dot(L.v[0], cross(L.v[1], L.v[2])); }
 
 // A value that its F16.12 text would show as 1 is shown as 0, its image one
 // supercell vector back, so every written coordinate lies in [0, 1).
@@ -65,21 +56,6 @@ poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L) 
     for (int c = 0; c < 3; ++c)
       s.v[k][c] = (m.m[k][0] * L.v[0][c] + m.m[k][1] * L.v[1][c]) + m.m[k][2] * L.v[2][c];
   return s;
-}
-
-poscar::LatticeMatrix standard_orientation(const poscar::LatticeMatrix& L) {
-  const auto &s1 = L.v[0], &s2 = L.v[1], &s3 = L.v[2];
-  double a = std::sqrt(dot(s1, s1));
-  poscar::Vec3 c12 = cross(s1, s2);
-  double n12 = std::sqrt(dot(c12, c12));
-  poscar::Vec3 e1{s1[0] / a, s1[1] / a, s1[2] / a};
-  poscar::Vec3 e3{c12[0] / n12, c12[1] / n12, c12[2] / n12};
-  poscar::Vec3 e2 = cross(e3, e1);
-  poscar::LatticeMatrix r;
-  r.v[0] = {a, 0.0, 0.0};
-  r.v[1] = {dot(s2, s1) / a, n12 / a, 0.0};
-  r.v[2] = {dot(s3, e1), dot(s3, e2), dot(s3, e3)};
-  return r;
 }
 
 std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Matrix& m) {
@@ -160,7 +136,7 @@ double supercell_scale(double scale, const Matrix& m) {
 
 double length_factor(double scale, const poscar::LatticeMatrix& L) {
   if (scale > 0.0) return scale;
-  return std::cbrt(-scale / std::fabs(det3(L)));
+  return std::cbrt(-scale / std::fabs(lattice::determinant(L)));
 }
 
 Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
@@ -173,7 +149,7 @@ Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
   }
   s.scale = supercell_scale(cell.scale, m);
   s.L = multiply(m, cell.L);
-  if (!keep_orientation) s.L = standard_orientation(s.L);
+  if (!keep_orientation) s.L = lattice::standard_orientation(s.L);
   s.species = cell.species;
   std::int64_t det = determinant(m);
   std::int64_t D = det < 0 ? -det : det;

@@ -6,24 +6,21 @@
 #include <string>   // title
 #include <vector>   // positions
 
-#include "cell_input.h"  // Cell
+#include "cell_file.h"  // Cell
+#include "lattice.h"    // standard_orientation
 #include "poscar.h"
 #include "tranfile.h"
 
 namespace cellgrow {
 
 using Matrix = tranfile::TransformationMatrix;
+using cell_file::Cell;
 
 // The determinant, exactly.
 std::int64_t determinant(const Matrix& m);
 
 // Row k of the result: row k of m over the vectors of L.
 poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L);
-
-// The same vectors turned by a proper rotation so that vector 1 lies along
-// +x and vector 2 in the xy plane with y > 0. Lengths, angles and
-// fractional coordinates do not change.
-poscar::LatticeMatrix standard_orientation(const poscar::LatticeMatrix& L);
 
 // The fractional coordinates in the supercell of rows m of every image
 // r + n (n an integer vector) of every position r that lies in [0, 1) along

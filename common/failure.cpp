@@ -27,16 +27,16 @@ struct Message {
 };
 
 constexpr Message kMessages[] = {
-    {24, "end-of-file during read"},
-    {59, "list-directed I/O syntax error"},
-    {64, "input conversion error"},
-    {9, "permission to access file denied"},
-    {29, "file not found"},
-    {43, "file name specification error"},
-    {30, "open failure"},
-    {38, "error during write"},
-    {39, "error during read"},
-    {66, "output statement overflows record"},
+    {message::kEndOfFile, "end-of-file during read"},
+    {message::kSyntaxError, "list-directed I/O syntax error"},
+    {message::kConversionError, "input conversion error"},
+    {message::kPermissionDenied, "permission to access file denied"},
+    {message::kFileNotFound, "file not found"},
+    {message::kFileNameError, "file name specification error"},
+    {message::kOpenFailure, "open failure"},
+    {message::kWriteError, "error during write"},
+    {message::kReadError, "error during read"},
+    {message::kRecordOverflow, "output statement overflows record"},
 };
 
 void put_err(const char* p, std::size_t n) {
@@ -132,11 +132,14 @@ void enable_flush_to_zero() {
 
 }  // namespace
 
-std::string failure_text(int message, int unit, std::string_view file) {
-  std::string text = "unknown error";
+std::string message_text(int message) {
   for (const auto& m : kMessages)
-    if (m.number == message) text = m.text;
-  return text + ", unit " + std::to_string(unit) + ", file " + std::string(file);
+    if (m.number == message) return m.text;
+  return "unknown error";
+}
+
+std::string failure_text(int message, int unit, std::string_view file) {
+  return message_text(message) + ", unit " + std::to_string(unit) + ", file " + std::string(file);
 }
 
 std::string failure_line(int message, int unit, std::string_view file) {
@@ -144,6 +147,12 @@ std::string failure_line(int message, int unit, std::string_view file) {
 }
 
 void set_failure_throws(bool throws) { g_throws = throws; }
+
+FailuresToCaller::FailuresToCaller() : before_(g_throws) { g_throws = true; }
+
+FailuresToCaller::~FailuresToCaller() { g_throws = before_; }
+
+void close_all_units() { units::close_all(true); }
 
 void fail(int message, int unit, std::string_view file) {
   if (g_throws) throw Failure{message, unit, std::string(file)};

@@ -42,7 +42,7 @@ class Source {
 class Scanner {
  public:
   explicit Scanner(Source& src) : src_(src) {
-    if (!src_.next(rec_)) src_.stop(24);
+    if (!src_.next(rec_)) src_.stop(message::kEndOfFile);
   }
 
   void statement(std::span<const Target> targets) {
@@ -84,7 +84,7 @@ class Scanner {
   char at() const { return rec_[pos_]; }
   bool end_of_record() const { return pos_ >= rec_.size(); }
   void next_record() {
-    if (!src_.next(rec_)) src_.stop(24);
+    if (!src_.next(rec_)) src_.stop(message::kEndOfFile);
     pos_ = 0;
   }
 
@@ -123,7 +123,7 @@ class Scanner {
       std::int32_t r = 0;
       std::string_view digits = rec_.substr(pos_, k - pos_);
       if (!list_read::to_integer(digits, r)) r = 2147483647;
-      if (r == 0) src_.stop(59);
+      if (r == 0) src_.stop(message::kSyntaxError);
       repeat_ = static_cast<std::size_t>(r);
       pos_ = k + 1;
       if (end_of_record() || ends_value(at())) return Kind::Null;
@@ -188,11 +188,11 @@ class Scanner {
           }
           close_value();
         }
-        if (quoted_ || !list_read::to_double(value_, *static_cast<double*>(t.p))) src_.stop(59);
+        if (quoted_ || !list_read::to_double(value_, *static_cast<double*>(t.p))) src_.stop(message::kSyntaxError);
         break;
       case Target::Kind::Integer:
         if (open_) close_value();
-        if (quoted_ || !list_read::to_integer(value_, *static_cast<std::int32_t*>(t.p))) src_.stop(59);
+        if (quoted_ || !list_read::to_integer(value_, *static_cast<std::int32_t*>(t.p))) src_.stop(message::kSyntaxError);
         break;
       case Target::Kind::Text: {
         if (open_) close_value();
@@ -238,7 +238,7 @@ void read_list(std::string_view var, std::span<const Target> targets) {
 
 void read_record(int unit, std::string& line) {
   std::string_view rec;
-  if (!units::next_record(unit, rec)) fail(24, unit, units::file_name(unit));
+  if (!units::next_record(unit, rec)) fail(message::kEndOfFile, unit, units::file_name(unit));
   std::size_t n = std::min(line.size(), rec.size());
   line.replace(0, n, rec.substr(0, n));
   std::fill(line.begin() + static_cast<std::ptrdiff_t>(n), line.end(), ' ');

@@ -25,7 +25,7 @@ class Sink {
       units::put_record(unit_, record);
       return;
     }
-    if (records_ > 0 || record.size() > var_->size()) fail(66, kInternal, name_);
+    if (records_ > 0 || record.size() > var_->size()) fail(message::kRecordOverflow, kInternal, name_);
     var_->replace(0, record.size(), record);
     std::fill(var_->begin() + static_cast<std::ptrdiff_t>(record.size()), var_->end(), ' ');
     ++records_;
@@ -72,7 +72,7 @@ void list_directed(Sink& sink, std::span<const Item> items) {
     }
     // At record start: a blank, then the text, split into pieces of
     // len - 1 characters when it does not fit.
-    if (len < 2) fail(66, kInternal, "Internal List-Directed Write");
+    if (len < 2) fail(message::kRecordOverflow, kInternal, "Internal List-Directed Write");
     while (t.size() > len - 1) {
       rec = ' ';
       rec.append(t.substr(0, len - 1));

@@ -2,8 +2,7 @@
 
 #include <cmath>  // sqrt, isfinite
 
-#include "edit.h"
-#include "textio.h"
+#include "textio.h"  // statements, fixed_length
 
 namespace poscar {
 namespace {
@@ -35,7 +34,7 @@ const textio::Format& real3() {
 
 }  // namespace
 
-double scaled_length(const Vec3& v, double scale) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]) * scale; }
+double scaled_length(const Vec3& v, double scale) { return lattice::length(v) * scale; }
 
 std::string read_title(int unit, std::size_t width) {
   std::string name(width, ' ');

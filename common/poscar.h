@@ -2,21 +2,18 @@
 // record, and the records plystak writes.
 #pragma once
 
-#include <array>        // vectors
 #include <cstdint>      // int32_t
 #include <span>         // name and count lists
 #include <string>       // names
 #include <string_view>  // names
 #include <vector>       // tables
 
+#include "lattice.h"  // Vec3, LatticeMatrix
+
 namespace poscar {
 
-using Vec3 = std::array<double, 3>;
-
-// Three lattice vectors as rows, exactly as records 3 to 5 hold them.
-struct LatticeMatrix {
-  std::array<Vec3, 3> v{};
-};
+using lattice::LatticeMatrix;  // records 3 to 5, vectors as rows
+using lattice::Vec3;
 
 // What plystak keeps of one structure file.
 struct Structure {

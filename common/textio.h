@@ -18,6 +18,20 @@ inline constexpr int kConsoleOut = -1;  // standard output
 inline constexpr int kConsoleIn = -4;   // standard input
 inline constexpr int kInternal = -5;    // a text variable used as a record
 
+// The message numbers of failure reports, which are also the exit statuses.
+namespace message {
+inline constexpr int kPermissionDenied = 9;    // the file may not be opened at all
+inline constexpr int kEndOfFile = 24;          // a read past the last record
+inline constexpr int kFileNotFound = 29;       // a missing file that cannot be created
+inline constexpr int kOpenFailure = 30;        // any other refusal to open
+inline constexpr int kWriteError = 38;         // a refused or short write
+inline constexpr int kReadError = 39;          // a refused read
+inline constexpr int kFileNameError = 43;      // an empty or unusable file name
+inline constexpr int kSyntaxError = 59;        // a list-directed value of the wrong form
+inline constexpr int kConversionError = 64;    // a number that does not fit its target
+inline constexpr int kRecordOverflow = 66;     // output longer than its record
+}  // namespace message
+
 // One item of an output statement: a text (its whole length, trailing blanks
 // included), a 32-bit integer, a double, or a single (formatted output only).
 struct Item {
@@ -110,5 +124,54 @@ int run_program(int argc, char** argv, void (*body)());
 // Stops a program that refuses its input: the one line on standard error,
 // every channel closed, exit status 1.
 [[noreturn]] void refuse(std::string_view line);
+
+// What a failing statement reports: message number, channel and file name.
+struct Failure {
+  int message;
+  int unit;
+  std::string file;
+};
+
+// The message text of a number with the channel and file filled in.
+std::string failure_text(int message, int unit, std::string_view file);
+
+// The message text of a number alone ("unknown error" for one not known).
+std::string message_text(int message);
+
+// While one is alive, a failing statement throws its Failure instead of
+// stopping the program: for programs of ours that report a problem in
+// their own words (one line naming the file, exit status 1).
+class FailuresToCaller {
+ public:
+  FailuresToCaller();
+  ~FailuresToCaller();
+  FailuresToCaller(const FailuresToCaller&) = delete;
+  FailuresToCaller& operator=(const FailuresToCaller&) = delete;
+
+ private:
+  bool before_;
+};
+
+// Writes every buffered record and closes every channel; a refused write
+// is a failure (message 38) of its channel.
+void close_all_units();
+
+// ---- one value and one field, for programs that check their input ------
+
+namespace list_read {
+// A double: optional sign, digits with an optional point, an optional
+// exponent E or D (either case) with an optionally signed integer; the
+// nearest double. False when the text is not such a number.
+bool to_double(std::string_view s, double& out);
+
+// A 32-bit integer: optional sign and decimal digits only, in range.
+bool to_integer(std::string_view s, std::int32_t& out);
+}  // namespace list_read
+
+namespace edit {
+// The length of the Fw.d text of a finite value in a field wide enough for
+// all of it (leading 0 included, no padding).
+std::size_t fixed_length(double v, int d);
+}  // namespace edit
 
 }  // namespace textio

@@ -161,7 +161,7 @@ bool next_record(int unit, std::string_view& record) {
     u.rbuf.erase(0, u.rpos);
     u.rpos = 0;
     std::size_t have = u.rbuf.size();
-    if (!cut(u)) fail(38, unit, file_name(unit));
+    if (!cut(u)) fail(message::kWriteError, unit, file_name(unit));
     u.woff = -1;
     const std::size_t chunk = u.chunk;
     u.rbuf.resize(have + chunk);
@@ -174,7 +174,7 @@ bool next_record(int unit, std::string_view& record) {
     if (k < 0 && errno == EBADF && unit == kConsoleIn) k = 0;
     if (k < 0) {
       u.rbuf.resize(have);
-      fail(39, unit, file_name(unit));
+      fail(message::kReadError, unit, file_name(unit));
     }
     u.rbuf.resize(have + static_cast<std::size_t>(k));
     if (k == 0) u.eof = true;
@@ -184,14 +184,14 @@ bool next_record(int unit, std::string_view& record) {
 
 void put_record(int unit, std::string_view record) {
   TextUnit* found = table().find(unit);
-  if (found == nullptr) fail(30, unit, file_name(unit));
+  if (found == nullptr) fail(message::kOpenFailure, unit, file_name(unit));
   TextUnit& u = *found;
   if (u.console || u.first_write) {
     std::string line;
     line.reserve(record.size() + 1);
     line.append(record);
     line += '\n';
-    if (!write_all(u.fd, line.data(), line.size())) fail(38, unit, file_name(unit));
+    if (!write_all(u.fd, line.data(), line.size())) fail(message::kWriteError, unit, file_name(unit));
     bool was_at_start = u.at_start;
     u.at_start = false;
     if (u.truncate_next) {
@@ -204,7 +204,7 @@ void put_record(int unit, std::string_view record) {
   }
   u.wbuf.append(record);
   u.wbuf += '\n';
-  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(38, unit, file_name(unit));
+  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(message::kWriteError, unit, file_name(unit));
 }
 
 std::string* record_buffer(int unit) {
@@ -217,7 +217,7 @@ std::string* record_buffer(int unit) {
 void end_record(int unit) {
   TextUnit& u = *table().find(unit);
   u.wbuf += '\n';
-  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(38, unit, file_name(unit));
+  if (u.wbuf.size() >= kWriteBlock && !flush(u)) fail(message::kWriteError, unit, file_name(unit));
 }
 
 std::string file_name(int unit) {
@@ -234,7 +234,7 @@ void close_all(bool report) {
     if (u.console) continue;
     bool ok = flush(u);
     ok = cut(u) && ok;
-    if (!ok && report) fail(38, number, u.path);
+    if (!ok && report) fail(message::kWriteError, number, u.path);
   }
   for (auto it = table().units.begin(); it != table().units.end();) {
     if (it->second.console) {
@@ -277,21 +277,21 @@ void open_unit(int unit, std::string_view name) {
     std::string old_path = old.path;
     table().hot = nullptr;
     units.erase(it);
-    if (!ok) fail(38, unit, old_path);
+    if (!ok) fail(message::kWriteError, unit, old_path);
   }
-  if (path.empty()) fail(43, unit, abs);
+  if (path.empty()) fail(message::kFileNameError, unit, abs);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     int err = errno;
     if (err == EACCES || err == EROFS || err == EPERM) {
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) fail(9, unit, abs);
+      if (fd < 0) fail(message::kPermissionDenied, unit, abs);
     } else if (err == ENOENT) {
-      fail(29, unit, abs);
+      fail(message::kFileNotFound, unit, abs);
     } else if (err == ENOTDIR || err == ENAMETOOLONG) {
-      fail(43, unit, abs);
+      fail(message::kFileNameError, unit, abs);
     } else {
-      fail(30, unit, abs);
+      fail(message::kOpenFailure, unit, abs);
     }
   }
   TextUnit u;
@@ -305,7 +305,7 @@ void rewind_unit(int unit) {
   auto it = units.find(unit);
   if (it == units.end() || it->second.console) return;
   TextUnit& u = it->second;
-  if (!flush(u) || !cut(u)) fail(38, unit, u.path);
+  if (!flush(u) || !cut(u)) fail(message::kWriteError, unit, u.path);
   if (!u.at_start) ::lseek(u.fd, 0, SEEK_SET);
   u.at_start = true;
   u.rbuf.clear();

@@ -5,6 +5,7 @@
 #include <limits>  // int32 range
 #include <vector>  // targets
 
+#include "lattice.h"  // is_cartesian, inverse, to_fractional
 #include "textio.h"
 
 namespace plystak {
@@ -13,37 +14,6 @@ namespace {
 using textio::kConsoleOut;
 
 bool numeric(char c) { return (c >= '0' && c <= '9') || c == '.'; }
-
-// A mode word that begins with C or K (either case) means Cartesian.
-bool cartesian(std::string_view mode) {
-  std::size_t b = mode.find_first_not_of(' ');
-  if (b == std::string_view::npos) return false;
-  char c = mode[b];
-  return c == 'C' || c == 'c' || c == 'K' || c == 'k';
-}
-
-// Fractional coordinates of Cartesian positions p: p times the inverse of
-// the lattice (rows are vectors), the scale cancelling.
-void to_fractional(std::vector<poscar::Vec3>& pos, const poscar::LatticeMatrix& L) {
-  const auto& a = L.v;
-  double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  double inv[3][3];
-  inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
-  inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
-  inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
-  inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
-  inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
-  inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
-  inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
-  inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
-  inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
-  for (auto& p : pos) {
-    poscar::Vec3 f;
-    for (int j = 0; j < 3; ++j) f[j] = p[0] * inv[0][j] + p[1] * inv[1][j] + p[2] * inv[2][j];
-    p = f;
-  }
-}
 
 }  // namespace
 
@@ -115,7 +85,10 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
                    "), nothing to stack");
   if (!(s.SCALE > 0.0))
     textio::refuse("plystak: " + std::string(file) + ": the scale factor must be positive to stack the layer");
-  if (cartesian(mode)) to_fractional(s.POS, s.AL);
+  if (lattice::is_cartesian(mode)) {
+    lattice::LatticeMatrix inv = lattice::inverse(s.AL);
+    for (auto& p : s.POS) p = lattice::to_fractional(p, inv);
+  }
 }
 
 }  // namespace plystak

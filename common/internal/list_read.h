@@ -6,18 +6,15 @@
 #include <cstdint>      // int32_t
 #include <string_view>  // the value text
 
+#include "textio.h"  // to_double, to_integer
+
 namespace textio::list_read {
 
 // The number at the start of s: used is where the grammar stops, which may
 // be before the end of s. False when no number starts s.
 bool number_prefix(std::string_view s, double& out, std::size_t& used);
 
-// A double: optional sign, digits with an optional point, an optional
-// exponent E or D (either case) with an optionally signed integer; the
-// nearest double. False when the text is not such a number.
-bool to_double(std::string_view s, double& out);
-
-// A 32-bit integer: optional sign and decimal digits only, in range.
-bool to_integer(std::string_view s, std::int32_t& out);
+// to_double and to_integer, the whole-value conversions, are on the face
+// (textio.h).
 
 }  // namespace textio::list_read

@@ -1,14 +1,13 @@
-#include "cell_input.h"
+#include "cell_file.h"
 
 #include <cmath>         // isfinite, fabs
 #include <filesystem>    // existence of an input before it is opened
 #include <string_view>   // records
 
-#include "failure.h"    // Failure, failure_text
-#include "list_read.h"  // the number grammar
-#include "textio.h"
+#include "lattice.h"  // determinant, inverse, to_fractional, mode words
+#include "textio.h"   // records, Failure, the number grammar
 
-namespace cellgrow {
+namespace cell_file {
 namespace {
 
 // Records longer than this are refused rather than cut.
@@ -23,12 +22,6 @@ constexpr std::int32_t kEntryMax = 100000;
 
 std::string location(int line) { return line > 0 ? "line " + std::to_string(line) : std::string(); }
 
-// The message of a failure report without its channel and file.
-std::string short_failure(const textio::Failure& f) {
-  std::string text = textio::failure_text(f.message, f.unit, f.file);
-  std::size_t cut = text.find(", unit ");
-  return cut == std::string::npos ? text : text.substr(0, cut);
-}
 
 // The records of one input file, in order, with the number of the last one
 // handed out.
@@ -43,7 +36,7 @@ class Records {
       textio::open_unit(unit, path);
       textio::rewind_unit(unit);
     } catch (const textio::Failure& f) {
-      throw InputError(path, 0, "cannot open: " + short_failure(f));
+      throw InputError(path, 0, "cannot open: " + textio::message_text(f.message));
     }
   }
 
@@ -55,8 +48,8 @@ class Records {
     try {
       textio::read_record(unit_, buf);
     } catch (const textio::Failure& f) {
-      if (f.message == 24) fail("the file ends before " + what);
-      fail("cannot read: " + short_failure(f));
+      if (f.message == textio::message::kEndOfFile) fail("the file ends before " + what);
+      fail("cannot read: " + textio::message_text(f.message));
     }
     if (buf.back() != ' ') fail("the record is longer than " + std::to_string(kRecordMax) + " characters");
     std::size_t end = buf.find_last_not_of(" \r");
@@ -89,26 +82,6 @@ std::vector<double> numbers(Records& rec, const std::string& record, std::size_t
     if (!std::isfinite(out[i])) rec.fail("the number '" + w[i] + "' is out of range");
   }
   return out;
-}
-
-double det3(const poscar::LatticeMatrix& L) {
-  const auto& a = L.v;
-  return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-         a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-}
-
-// Fractional coordinates of a Cartesian position: p times the inverse of
-// the lattice (vectors as rows); the scale factor applies to both and cancels.
-poscar::Vec3 to_fractional(const poscar::Vec3& p, const poscar::LatticeMatrix& L) {
-  const auto& a = L.v;
-  double det = det3(L);
-  double inv[3][3] = {
-      {a[1][1] * a[2][2] - a[1][2] * a[2][1], a[0][2] * a[2][1] - a[0][1] * a[2][2], a[0][1] * a[1][2] - a[0][2] * a[1][1]},
-      {a[1][2] * a[2][0] - a[1][0] * a[2][2], a[0][0] * a[2][2] - a[0][2] * a[2][0], a[0][2] * a[1][0] - a[0][0] * a[1][2]},
-      {a[1][0] * a[2][1] - a[1][1] * a[2][0], a[0][1] * a[2][0] - a[0][0] * a[2][1], a[0][0] * a[1][1] - a[0][1] * a[1][0]}};
-  poscar::Vec3 f;
-  for (int j = 0; j < 3; ++j) f[j] = (p[0] * inv[0][j] + p[1] * inv[1][j] + p[2] * inv[2][j]) / det;
-  return f;
 }
 
 }  // namespace
@@ -152,7 +125,7 @@ Cell read_cell(int unit, const std::string& path) {
     auto v = numbers(rec, rec.next(what), 3, what);
     c.L.v[k] = {v[0], v[1], v[2]};
   }
-  double det = det3(c.L);
+  double det = lattice::determinant(c.L);
   if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) rec.fail("the three lattice vectors lie in one plane");
 
   // Records 6 and 7: species names and counts.
@@ -180,23 +153,18 @@ Cell read_cell(int unit, const std::string& path) {
 
   // Record 8: the coordinate mode, after an optional selective-dynamics record.
   std::string mode = rec.next("the coordinate mode record");
-  std::string word = mode.substr(mode.find_first_not_of(" \t") == std::string::npos ? mode.size()
-                                                                                     : mode.find_first_not_of(" \t"));
-  if (!word.empty() && (word[0] == 'S' || word[0] == 's')) {
-    mode = rec.next("the coordinate mode record");
-    std::size_t p = mode.find_first_not_of(" \t");
-    word = p == std::string::npos ? std::string() : mode.substr(p);
-  }
-  auto mw = words(word);
+  if (lattice::is_selective(mode)) mode = rec.next("the coordinate mode record");
+  auto mw = words(mode);
   if (!mw.empty() && is_number(mw[0]))
     rec.fail("expected the coordinate mode (Direct or Cartesian), found the number '" + mw[0] + "'");
-  bool cartesian = !word.empty() && (word[0] == 'C' || word[0] == 'c' || word[0] == 'K' || word[0] == 'k');
+  bool cartesian = lattice::is_cartesian(mode);
+  lattice::LatticeMatrix inv = lattice::inverse(c.L);
 
   for (long long i = 0; i < total; ++i) {
     std::string what = "the three coordinates of atom " + std::to_string(i + 1);
     auto v = numbers(rec, rec.next(what), 3, what);
     poscar::Vec3 p{v[0], v[1], v[2]};
-    if (cartesian) p = to_fractional(p, c.L);
+    if (cartesian) p = lattice::to_fractional(p, inv);
     for (double x : p)
       if (!(std::fabs(x) <= kCoordMax)) rec.fail("the position of atom " + std::to_string(i + 1) + " lies far outside the cell");
     c.frac.push_back(p);
@@ -227,4 +195,4 @@ tranfile::TransformationMatrix read_matrix(int unit, const std::string& path) {
   return m;
 }
 
-}  // namespace cellgrow
+}  // namespace cell_file

@@ -1,18 +1,19 @@
-// Reading cellgrow's two inputs: a POSCAR unit cell with species and counts
-// records, and a matrix file as the matchers write it. Every record goes
-// through the text layer; a malformed record is an InputError naming the
-// file and the line.
+// Reading the inputs of our own programs: a POSCAR unit cell with species
+// and counts records, and a matrix file as the matchers write it. Every
+// record goes through the text layer; a malformed record is an InputError
+// naming the file and the line.
 #pragma once
 
 #include <cstdint>      // int32_t
 #include <stdexcept>    // runtime_error
 #include <string>       // names, messages
+#include <string_view>  // records
 #include <vector>       // tables
 
 #include "poscar.h"    // LatticeMatrix, Vec3
 #include "tranfile.h"  // TransformationMatrix
 
-namespace cellgrow {
+namespace cell_file {
 
 // A problem in an input file: the file as named on the command line, the
 // line (0 when the whole file is concerned) and what is wrong.
@@ -23,7 +24,7 @@ class InputError : public std::runtime_error {
   InputError(const std::string& file, const std::string& where, const std::string& what);
 };
 
-// A unit cell as cellgrow keeps it: positions are fractional, whatever
+// A unit cell as our programs keep it: positions are fractional, whatever
 // coordinate mode the file used.
 struct Cell {
   std::string name;   // first word of the title record, may be empty
@@ -44,4 +45,4 @@ tranfile::TransformationMatrix read_matrix(int unit, const std::string& path);
 // The words of a record, split at blanks, tabs, carriage returns and commas.
 std::vector<std::string> words(std::string_view record);
 
-}  // namespace cellgrow
+}  // namespace cell_file

@@ -1,21 +1,14 @@
 // Failure reports: the message table, the report line and stack trace, and
 // a mode for tests and fuzzing in which a failure throws instead of exiting.
+// Failure and failure_text are on the face (textio.h).
 #pragma once
 
 #include <string>       // file names
 #include <string_view>  // message text
 
+#include "textio.h"  // Failure, failure_text
+
 namespace textio {
-
-// What a failing statement reports: message number, channel and file name.
-struct Failure {
-  int message;
-  int unit;
-  std::string file;
-};
-
-// The message text of a number with the channel and file filled in.
-std::string failure_text(int message, int unit, std::string_view file);
 
 // The first line of a report, without its line feed.
 std::string failure_line(int message, int unit, std::string_view file);

@@ -6,6 +6,8 @@
 #include <string>       // the record being built
 #include <string_view>  // text items
 
+#include "textio.h"  // fixed_length
+
 namespace textio::edit {
 
 // The 12-character list-directed integer field (I12).
@@ -27,9 +29,7 @@ void fixed(std::string& out, double v, int w, int d);
 // after the field may be overwritten.
 bool fixed_field(char* out, double v, int w, int d);
 
-// The length of the Fw.d text of a finite value in a field wide enough for
-// all of it (leading 0 included, no padding).
-std::size_t fixed_length(double v, int d);
+// fixed_length, the width a Fw.d text needs, is on the face (textio.h).
 
 // The shortest decimal text that reads back as exactly v (plain or with an
 // exponent e, whichever is shorter; "-0" for minus zero), no padding.

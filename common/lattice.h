@@ -1,0 +1,75 @@
+// Lattice geometry shared by the programs: vectors, 3x3 lattices held by
+// rows, Cartesian and fractional positions, the coordinate-mode words of a
+// structure file, the in-plane deformation between two cells and the
+// standard orientation. Plain functions over values, no I/O.
+#pragma once
+
+#include <array>        // vectors, rows
+#include <string_view>  // mode records
+
+namespace lattice {
+
+using Vec3 = std::array<double, 3>;
+
+// Three lattice vectors as rows, exactly as a structure file holds them.
+struct LatticeMatrix {
+  std::array<Vec3, 3> v{};
+};
+
+// ((a0*b0 + a1*b1) + a2*b2), in that order.
+double dot(const Vec3& a, const Vec3& b);
+
+// a x b.
+Vec3 cross(const Vec3& a, const Vec3& b);
+
+// sqrt(dot(v, v)).
+double length(const Vec3& v);
+
+// v times f, component by component.
+Vec3 scaled(const Vec3& v, double f);
+
+// The determinant, expanded along vector 1: v1 . (v2 x v3).
+double determinant(const LatticeMatrix& L);
+
+// The inverse: each entry a cofactor of L divided by the determinant.
+// Positions as rows: x = f L, so f = x inverse(L).
+LatticeMatrix inverse(const LatticeMatrix& L);
+
+// Fractional coordinates x · inv, inv the inverse of the lattice; the scale
+// factor applies to positions and lattice alike and cancels.
+Vec3 to_fractional(const Vec3& x, const LatticeMatrix& inv);
+
+// The coordinate-mode record: Cartesian when its first non-blank character
+// (blanks and tabs skipped) is C, c, K or k; anything else is fractional.
+bool is_cartesian(std::string_view mode_record);
+
+// The optional record before the mode: selective dynamics when its first
+// non-blank character is S or s.
+bool is_selective(std::string_view record);
+
+// The 2x2 map F of the xy plane with F l_k = m_k for k = 1, 2, where l_k
+// and m_k are the x, y components of vector k of `from` and of `to`.
+// Row-major: f[0] = {F11, F12}, f[1] = {F21, F22}.
+struct Deformation2 {
+  std::array<std::array<double, 2>, 2> f{};
+};
+Deformation2 deformation(const LatticeMatrix& from, const LatticeMatrix& to);
+
+// What a deformation does: principal strains (singular values of F minus 1,
+// largest first), the angle in degrees of the rotation in F's polar
+// decomposition (counter-clockwise positive; for a mirrored F, of the
+// rotation left after the mirror y -> -y applied first), and whether F
+// keeps the handedness (det F > 0).
+struct Strain2 {
+  double e1 = 0.0, e2 = 0.0;
+  double rotation_degrees = 0.0;
+  bool proper = true;
+};
+Strain2 strain(const Deformation2& F);
+
+// The same vectors turned by a proper rotation so that vector 1 lies along
+// +x and vector 2 in the xy plane with y > 0. Lengths, angles and
+// fractional coordinates do not change.
+LatticeMatrix standard_orientation(const LatticeMatrix& L);
+
+}  // namespace lattice
