@@ -169,6 +169,10 @@ bool to_integer(std::string_view s, std::int32_t& out);
 }  // namespace list_read
 
 namespace edit {
+// The shortest decimal text that reads back as exactly v (plain or with an
+// exponent e, whichever is shorter; "-0" for minus zero), no padding.
+void shortest(std::string& out, double v);
+
 // The length of the Fw.d text of a finite value in a field wide enough for
 // all of it (leading 0 included, no padding).
 std::size_t fixed_length(double v, int d);

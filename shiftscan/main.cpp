@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cell_input.h"  // read_matrix, InputError
+#include "cell_file.h"  // read_matrix, InputError
 #include "contact.h"
-#include "edit.h"  // shortest, fixed
-#include "failure.h"
 #include "fit.h"
 #include "grid.h"
 #include "options.h"
@@ -23,8 +21,8 @@
 #include "stacking.h"
 #include "supercell.h"  // exchange_axes
 #include "supercell_input.h"
+#include "lattice.h"
 #include "textio.h"
-#include "units.h"
 
 namespace {
 
@@ -51,11 +49,7 @@ void print_lines(std::string_view text) {
 
 void to_stderr(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
-std::string short_failure(const textio::Failure& f) {
-  std::string text = textio::failure_text(f.message, f.unit, f.file);
-  std::size_t cut = text.find(", unit ");
-  return cut == std::string::npos ? text : text.substr(0, cut);
-}
+std::string short_failure(const textio::Failure& f) { return textio::message_text(f.message); }
 
 std::string number(double v) {
   std::string s;
@@ -63,9 +57,11 @@ std::string number(double v) {
   return s;
 }
 
-std::string fixed(double v, int d) {
-  std::string s;
-  textio::edit::fixed(s, v, 30, d);
+// F30.4 without its padding.
+std::string area_text(double v) {
+  static const textio::Format f("(F30.4)");
+  std::string s(30, ' ');
+  textio::write_formatted(s, f, {v});
   return s.substr(s.find_first_not_of(' '));
 }
 
@@ -84,16 +80,14 @@ struct Layers {
   poscar::Vec3 v1, v2;  // the mean in-plane vectors of the combined cell
 };
 
-poscar::Vec3 scaled(const poscar::Vec3& v, double s) { return {v[0] * s, v[1] * s, v[2] * s}; }
-
 Layers read_layers(const Options& o) {
   Layers l;
   std::string LINE1(255, ' '), LINE2(255, ' ');
   double len1 = 0, len2 = 0;
   plystak::read_structure(kUnitA, o.supercell_a, l.A, len1, len2, LINE1, LINE2);
   plystak::read_structure(kUnitB, o.supercell_b, l.B, len1, len2, LINE1, LINE2);
-  poscar::Vec3 a1 = scaled(l.A.AL.v[0], l.A.SCALE), b1 = scaled(l.B.AL.v[0], l.B.SCALE);
-  poscar::Vec3 a2 = scaled(l.A.AL.v[1], l.A.SCALE), b2 = scaled(l.B.AL.v[1], l.B.SCALE);
+  poscar::Vec3 a1 = lattice::scaled(l.A.AL.v[0], l.A.SCALE), b1 = lattice::scaled(l.B.AL.v[0], l.B.SCALE);
+  poscar::Vec3 a2 = lattice::scaled(l.A.AL.v[1], l.A.SCALE), b2 = lattice::scaled(l.B.AL.v[1], l.B.SCALE);
   for (int k = 0; k < 3; ++k) {
     l.v1[k] = (a1[k] + b1[k]) * 0.5;
     l.v2[k] = (a2[k] + b2[k]) * 0.5;
@@ -108,8 +102,6 @@ struct ShiftCell {
   std::int64_t registries = 0;  // distinct registries per supercell, 0 without matrices
   bool exchanged = false;       // B's matrix fits with its axes exchanged
 };
-
-double dot(const poscar::Vec3& a, const poscar::Vec3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
 
 // The in-plane block of a pair's matrix; the supercell's vectors 1 and 2
 // must lie in the layer's plane.
@@ -131,8 +123,8 @@ FracLattice checked_unit_lattice(const shiftscan::IMat2& p, const std::string& p
 ShiftCell shift_cell(const Options& o, const Layers& l) {
   ShiftCell sc;
   if (o.tran_a.empty()) return sc;  // the supercell, {identity, 1}
-  tranfile::TransformationMatrix ma = cellgrow::read_matrix(kUnitTranA, o.tran_a);
-  tranfile::TransformationMatrix mb = cellgrow::read_matrix(kUnitTranB, o.tran_b);
+  tranfile::TransformationMatrix ma = cell_file::read_matrix(kUnitTranA, o.tran_a);
+  tranfile::TransformationMatrix mb = cell_file::read_matrix(kUnitTranB, o.tran_b);
   shiftscan::IMat2 pa = in_plane(ma, o.tran_a), pb = in_plane(mb, o.tran_b);
   auto misfit = [](const std::string& tran, const std::string& cell) {
     return FileError{"shiftscan: " + tran + ": the matrix does not fit " + cell +
@@ -151,7 +143,7 @@ ShiftCell shift_cell(const Options& o, const Layers& l) {
   if (!reg || sc.registries == 0)
     throw FileError{"shiftscan: " + o.tran_a + ", " + o.tran_b + ": the matrices are too large for the registry cell"};
   if (o.over == Options::Over::Registry) {
-    std::array<std::array<double, 2>, 2> g{{{dot(l.v1, l.v1), dot(l.v1, l.v2)}, {dot(l.v2, l.v1), dot(l.v2, l.v2)}}};
+    std::array<std::array<double, 2>, 2> g{{{lattice::dot(l.v1, l.v1), lattice::dot(l.v1, l.v2)}, {lattice::dot(l.v2, l.v1), lattice::dot(l.v2, l.v2)}}};
     sc.cell = shiftscan::reduced(*reg, g);
   }
   return sc;
@@ -250,7 +242,7 @@ int scan(const Options& o) {
                       number(off[2]) + "," + number(closest));
     }
     try {
-      textio::units::close_all(true);
+      textio::close_all_units();
     } catch (const textio::Failure& f) {
       throw FileError{"shiftscan: cannot write " + f.file + ": " + short_failure(f)};
     }
@@ -266,7 +258,7 @@ int scan(const Options& o) {
     const auto& r = sc.cell.rows;
     std::int64_t d = sc.cell.denominator;
     std::string line = "registry cell: 1/" + std::to_string(sc.registries) + " of the supercell (" +
-                       fixed(area / static_cast<double>(sc.registries), 4) + " of " + fixed(area, 4) + " Ang^2)";
+                       area_text(area / static_cast<double>(sc.registries)) + " of " + area_text(area) + " Ang^2)";
     if (o.over == Options::Over::Registry)
       line += ", vectors (" + fraction(r[0][0], d) + ", " + fraction(r[0][1], d) + ") and (" + fraction(r[1][0], d) +
               ", " + fraction(r[1][1], d) + ") of the supercell";
@@ -300,10 +292,10 @@ int run(int argc, char** argv) {
     print("shiftscan 1.0");
     return 0;
   }
-  textio::set_failure_throws(true);
+  textio::FailuresToCaller own_reports;
   try {
     return scan(o);
-  } catch (const cellgrow::InputError& e) {
+  } catch (const cell_file::InputError& e) {
     to_stderr(std::string("shiftscan: ") + e.what());
   } catch (const FileError& e) {
     to_stderr(e.line);

@@ -4,7 +4,7 @@
 #include <string_view>  // arguments
 #include <vector>       // positional arguments
 
-#include "list_read.h"  // the number grammar
+#include "textio.h"  // the number grammar
 
 namespace shiftscan {
 
