@@ -50,6 +50,11 @@ std::int64_t determinant(const Matrix& m) {
          e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
 }
 
+std::int64_t cell_count(const Matrix& m) {
+  std::int64_t det = determinant(m);
+  return det < 0 ? -det : det;
+}
+
 poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L) {
   poscar::LatticeMatrix s;
   for (int k = 0; k < 3; ++k)
@@ -130,8 +135,7 @@ Matrix exchange_axes(const Matrix& m) {
 
 double supercell_scale(double scale, const Matrix& m) {
   if (scale > 0.0) return scale;
-  std::int64_t det = determinant(m);
-  return scale * static_cast<double>(det < 0 ? -det : det);
+  return scale * static_cast<double>(cell_count(m));
 }
 
 double length_factor(double scale, const poscar::LatticeMatrix& L) {
@@ -151,8 +155,7 @@ Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
   s.L = multiply(m, cell.L);
   if (!keep_orientation) s.L = lattice::standard_orientation(s.L);
   s.species = cell.species;
-  std::int64_t det = determinant(m);
-  std::int64_t D = det < 0 ? -det : det;
+  std::int64_t D = cell_count(m);
   for (auto c : cell.counts) s.counts.push_back(static_cast<std::int32_t>(c * D));
   s.frac = images(cell.frac, m);
   return s;

@@ -19,6 +19,9 @@ using cell_file::Cell;
 // The determinant, exactly.
 std::int64_t determinant(const Matrix& m);
 
+// The number of cells in the supercell: |determinant|.
+std::int64_t cell_count(const Matrix& m);
+
 // Row k of the result: row k of m over the vectors of L.
 poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L);
 

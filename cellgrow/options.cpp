@@ -1,0 +1,82 @@
+#include "options.h"
+
+#include <cstdio>   // fputs to standard error
+#include <cstdlib>  // exit
+
+#include "console.h"  // print, print_lines, to_stderr
+
+namespace cellgrow {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: cellgrow [--keep-orientation] CELL TRAN OUT\n"
+    "       cellgrow --pair CELL_A TRAN_A CELL_B TRAN_B\n"
+    "\n"
+    "Builds the supercell of the POSCAR cell CELL whose vectors are the rows of\n"
+    "the matrix file TRAN (as cellfit and orthofit write it) over the cell's\n"
+    "vectors, and writes it to OUT in the layout plystak reads. The lattice is\n"
+    "turned into the standard orientation (vector 1 along +x, vector 2 in the\n"
+    "xy plane with y > 0); lengths, angles and fractional coordinates stay.\n"
+    "\n"
+    "With --pair, builds both supercells of one match, writes SUPERCELL_A.vasp\n"
+    "and SUPERCELL_B.vasp in the current directory for plystak, and prints the\n"
+    "strain of each layer. B's axes are exchanged for a crossed match.\n"
+    "\n"
+    "Options:\n"
+    "  --keep-orientation  write the lattice rows(TRAN) x lattice(CELL) as it is\n"
+    "  --pair              the two supercells of one match, for plystak\n"
+    "  -h, --help          print this help and exit\n"
+    "  --version           print the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 a problem with an input or output file,\n"
+    "2 bad arguments.\n";
+
+// The exit status of bad arguments.
+constexpr int kBadArguments = 2;
+
+[[noreturn]] void bad_arguments(const std::string& why) {
+  to_stderr("cellgrow: " + why);
+  std::fputs(kUsage, stderr);
+  std::exit(kBadArguments);
+}
+
+}  // namespace
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (!options_done && a.size() > 1 && a[0] == '-') {
+      if (a == "--") {
+        options_done = true;
+      } else if (a == "-h" || a == "--help") {
+        print_lines(kUsage);
+        o.done = true;
+        return o;
+      } else if (a == "--version") {
+        print("cellgrow 1.0");
+        o.done = true;
+        return o;
+      } else if (a == "--keep-orientation") {
+        o.keep_orientation = true;
+      } else if (a == "--pair") {
+        o.pair = true;
+      } else {
+        bad_arguments("unknown option " + a);
+      }
+      continue;
+    }
+    o.files.push_back(a);
+  }
+  if (o.pair && o.keep_orientation) bad_arguments("--keep-orientation does not go with --pair (both supercells are turned)");
+  std::size_t want = o.pair ? 4 : 3;
+  if (o.files.size() != want)
+    bad_arguments(std::string("expected ") + (o.pair ? "CELL_A TRAN_A CELL_B TRAN_B" : "CELL TRAN OUT") + ", got " +
+                  std::to_string(o.files.size()) + " argument(s)");
+  for (const auto& a : o.files)
+    if (a.empty()) bad_arguments("an empty file name");
+  return o;
+}
+
+}  // namespace cellgrow
