@@ -4,7 +4,7 @@
 // writes one POSCAR per shift, the table of shifts and optionally all
 // images as one multi-frame file.
 #include <cmath>       // isfinite, fabs
-#include <cstdio>      // fputs to standard error
+#include <cstdio>      // fputs of the usage text
 #include <filesystem>  // the image directories
 #include <numeric>     // gcd
 #include <stdexcept>   // refusals of the stacking
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cell_file.h"  // read_matrix, InputError
+#include "console.h"  // print, print_lines, to_stderr (cellgrow's console)
 #include "contact.h"
 #include "fit.h"
 #include "grid.h"
@@ -34,20 +35,9 @@ using shiftscan::Options;
 constexpr int kUnitA = 17, kUnitB = 18, kUnitTranA = 19, kUnitTranB = 20;
 constexpr int kUnitImage = 21, kUnitTable = 22, kUnitFrames = 23;
 
-void print(std::string_view line) {
-  static const textio::Format text("(A)");
-  textio::write_formatted(textio::kConsoleOut, text, {line});
-}
-
-void print_lines(std::string_view text) {
-  while (!text.empty()) {
-    std::size_t nl = text.find('\n');
-    print(text.substr(0, nl));
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-  }
-}
-
-void to_stderr(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+using cellgrow::print;
+using cellgrow::print_lines;
+using cellgrow::to_stderr;
 
 std::string short_failure(const textio::Failure& f) { return textio::message_text(f.message); }
 
@@ -80,7 +70,18 @@ struct Layers {
   poscar::Vec3 v1, v2;  // the mean in-plane vectors of the combined cell
 };
 
+// An input file must exist before it is opened (opening creates a missing
+// file).
+void require_file(const std::string& path) {
+  std::error_code ec;
+  auto st = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(st)) throw FileError{"shiftscan: " + path + ": no such file"};
+  if (std::filesystem::is_directory(st)) throw FileError{"shiftscan: " + path + ": is a directory, not a file"};
+}
+
 Layers read_layers(const Options& o) {
+  require_file(o.supercell_a);
+  require_file(o.supercell_b);
   Layers l;
   std::string LINE1(255, ' '), LINE2(255, ' ');
   double len1 = 0, len2 = 0;

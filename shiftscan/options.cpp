@@ -95,6 +95,7 @@ Options parse_options(int argc, char** argv) {
       else throw BadArguments{"--over takes registry or supercell, got '" + c + "'"};
       o.over_given = true;
     } else if (a == "--tran") {
+      if (i + 2 >= argc) throw BadArguments{"--tran needs two files, TRAN_A TRAN_B"};
       o.tran_a = value(a);
       o.tran_b = value(a);
       if (o.tran_a.empty() || o.tran_b.empty()) throw BadArguments{"an empty file name"};
