@@ -1,6 +1,7 @@
 // cellfit: matches two hexagonal cells. Reads cell A and cell B, reports
 // their in-plane lengths and mismatch, then searches matching supercells.
 #include "banner.h"
+#include "channels.h"
 #include "poscar.h"
 #include "search.h"
 #include "textio.h"
@@ -36,20 +37,10 @@ Cell read_cell(int unit, std::string_view file) {
 }
 
 void cellfit_main() {
-  print(banner::kRule71);
-  print(banner::kAuthor);
-  print(banner::kEmail);
-  print(banner::kAffiliation);
-  print("Usage description:");
-  print(banner::kBuild);
-  print("2. prepare input files: 02_Graphene_POSCAR and 02_MoS2_POSCAR");
-  print("3. run orthofit.x and the output files are TRAN_A1,TRAN_B1,TRAN_A2,TRAN_B2,....");
-  print("version: 1.0");
-  print("Last Modified Time: 2019.07.30");
-  print(banner::kRule71);
+  banner::print(banner::Program::Cellfit);
 
-  Cell A = read_cell(17, "02_Graphene_POSCAR");
-  Cell B = read_cell(18, "02_MoS2_POSCAR");
+  Cell A = read_cell(channels::kFirstInput, "02_Graphene_POSCAR");
+  Cell B = read_cell(channels::kSecondInput, "02_MoS2_POSCAR");
   double MISMATCH = A.LEN1 / B.LEN1 - 1.0;
   textio::write_list(kConsoleOut, {"lattice mismatch is:", MISMATCH});
 

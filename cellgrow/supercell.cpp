@@ -6,7 +6,7 @@
 #include <stdexcept>      // logic_error
 #include <unordered_set>  // the group of residues
 
-#include "textio.h"  // statements, fixed_length
+#include "textio.h"  // the title record
 
 namespace cellgrow {
 namespace {
@@ -32,13 +32,6 @@ double wrap_written(double s) {
   if (!(s > 0.0)) return 0.0;
   if (s >= 1.0 - 0.5e-12) return 0.0;
   return s;
-}
-
-// "(Fw.12)" wide enough for v with a blank before it.
-std::string real_item_format(double v) {
-  std::size_t len = textio::edit::fixed_length(v, 12);
-  std::size_t w = len + 1 > 16 ? len + 1 : 16;
-  return "(F" + std::to_string(w) + ".12)";
 }
 
 }  // namespace
@@ -164,7 +157,7 @@ Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
 void write_supercell(int unit, const Supercell& s) {
   static const textio::Format text("(A)");
   textio::write_formatted(unit, text, {s.title});
-  textio::write_formatted(unit, textio::Format(real_item_format(s.scale)), {s.scale});
+  poscar::write_real(unit, s.scale);
   for (const auto& v : s.L.v) poscar::write_vector(unit, v);
   poscar::write_species(unit, s.species);
   poscar::write_counts(unit, s.counts);

@@ -1,14 +1,16 @@
 #include "poscar.h"
 
-#include <cmath>  // sqrt, isfinite
+#include <cmath>             // isfinite
+#include <initializer_list>  // field widths
 
 #include "textio.h"  // statements, fixed_length
 
 namespace poscar {
 namespace {
 
-// The width of one F16.12-style field: 16, or one more than a text that
-// would leave no blank before it.
+// The width of one F16.12 field of a lattice, position or scale record:
+// 16, or one more than a text that would leave no blank before it, so that
+// every value is whole and stands apart from the one before.
 int real_width(double v) {
   if (!std::isfinite(v)) return 16;      // Infinity or NaN fits in 16
   if (v > -9.9 && v < 99.9) return 16;  // a blank always remains
@@ -16,9 +18,10 @@ int real_width(double v) {
   return len + 1 > 16 ? static_cast<int>(len + 1) : 16;
 }
 
-std::string real_format(int w0, int w1, int w2) {
+// "(Fw.12,...)" for the widths given.
+std::string real_format(std::initializer_list<int> widths) {
   std::string text = "(";
-  for (int w : {w0, w1, w2}) {
+  for (int w : widths) {
     text += 'F';
     text += std::to_string(w);
     text += ".12,";
@@ -70,7 +73,17 @@ void write_vector(int unit, const Vec3& v) {
     textio::write_formatted(unit, real3(), {v[0], v[1], v[2]});
     return;
   }
-  textio::write_formatted(unit, textio::Format(real_format(w0, w1, w2)), {v[0], v[1], v[2]});
+  textio::write_formatted(unit, textio::Format(real_format({w0, w1, w2})), {v[0], v[1], v[2]});
+}
+
+void write_real(int unit, double v) {
+  static const textio::Format f("(F16.12)");
+  int w = real_width(v);
+  if (w == 16) {
+    textio::write_formatted(unit, f, {v});
+    return;
+  }
+  textio::write_formatted(unit, textio::Format(real_format({w})), {v});
 }
 
 void write_vector(int unit, float x, float y, double z) {
@@ -79,7 +92,7 @@ void write_vector(int unit, float x, float y, double z) {
     textio::write_formatted(unit, real3(), {x, y, z});
     return;
   }
-  textio::write_formatted(unit, textio::Format(real_format(16, 16, w2)), {x, y, z});
+  textio::write_formatted(unit, textio::Format(real_format({16, 16, w2})), {x, y, z});
 }
 
 void write_species(int unit, std::span<const std::string> names) {

@@ -38,12 +38,13 @@ double read_scale(int unit);
 // Records 3 to 5 and the position records: three doubles, one statement.
 Vec3 read_triple(int unit);
 
-// Written records, each one formatted statement. Lattice and position values
-// use F16.12; one whose text would leave no blank before it gets a field one
-// wider than its text.
+// Written records, each one formatted statement. Lattice, position and
+// scale values use F16.12; one whose text would leave no blank before it
+// gets a field one wider than its text.
 void write_title(int unit, std::string_view name_a, std::string_view name_b);
 void write_scale(int unit);                 // the single 1 in F12.8
 void write_vector(int unit, const Vec3& v);  // a lattice or position record
+void write_real(int unit, double v);         // one value, such as a scale record
 void write_vector(int unit, float x, float y, double z);
 void write_species(int unit, std::span<const std::string> names);  // 5(A4,2X) up to five, else one record
 void write_counts(int unit, std::span<const std::int32_t> counts);  // 5(I4,2X) likewise, wider past I4

@@ -1,5 +1,6 @@
 #include "tranfile.h"
 
+#include "channels.h"
 #include "textio.h"
 
 namespace tranfile {
@@ -13,7 +14,7 @@ void build_matrix_file_name(MatrixFileName& name, std::string_view prefix, std::
 
 void write_matrix_file(const MatrixFileName& name, std::string_view prefix, const TransformationMatrix& m) {
   static const textio::Format header("(A24)"), row("(I4,I4,I4)");
-  int unit = prefix == "TRAN_A" ? 19 : 20;
+  int unit = prefix == "TRAN_A" ? channels::kMatrixA : channels::kMatrixB;
   textio::open_unit(unit, name.NAME);
   textio::rewind_unit(unit);
   textio::write_formatted(unit, header, {"# TRANSFORMATION  MATRIX"});

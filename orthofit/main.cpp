@@ -1,6 +1,7 @@
 // orthofit: matches two rectangular cells. Reads cell A (echoed in full)
 // and cell B, reports the four in-plane lengths, then searches supercells.
 #include "banner.h"
+#include "channels.h"
 #include "poscar.h"
 #include "search.h"
 #include "textio.h"
@@ -12,28 +13,18 @@ using textio::kConsoleOut;
 void print(std::string_view line) { textio::write_list(kConsoleOut, {line}); }
 
 void orthofit_main() {
-  print(banner::kRule71);
-  print(banner::kAuthor);
-  print(banner::kEmail);
-  print(banner::kAffiliation);
-  print("Usage description:");
-  print(banner::kBuild);
-  print("2. prepare input files: 03_black_P_POSCAR and 03_Graphene_POSCAR_rect");
-  print("3. run orthofit.x and the output files are TRAN_A1,TRAN_B1,TRAN_A2,TRAN_B2,....");
-  print("version: 1.0");
-  print("Last Modified Time: 2019.07.30");
-  print(banner::kRule71);
+  banner::print(banner::Program::Orthofit);
 
   // Cell A, echoed record by record.
-  textio::open_unit(17, "03_black_P_POSCAR");
-  textio::rewind_unit(17);
-  std::string SYSNAME_A = poscar::read_title(17, 16);
+  textio::open_unit(channels::kFirstInput, "03_black_P_POSCAR");
+  textio::rewind_unit(channels::kFirstInput);
+  std::string SYSNAME_A = poscar::read_title(channels::kFirstInput, 16);
   print(SYSNAME_A);
-  double SCALE_A = poscar::read_scale(17);
+  double SCALE_A = poscar::read_scale(channels::kFirstInput);
   textio::write_list(kConsoleOut, {SCALE_A});
   poscar::LatticeMatrix AL_A;
   for (auto& v : AL_A.v) {
-    v = poscar::read_triple(17);
+    v = poscar::read_triple(channels::kFirstInput);
     textio::write_list(kConsoleOut, {v[0], v[1], v[2]});
   }
   double LEN_A1 = poscar::scaled_length(AL_A.v[0], SCALE_A);
@@ -42,13 +33,13 @@ void orthofit_main() {
   textio::write_list(kConsoleOut, {LEN_A2});
 
   // Cell B: only its name and lengths are shown.
-  textio::open_unit(18, "03_Graphene_POSCAR_rect");
-  textio::rewind_unit(18);
-  std::string SYSNAME_B = poscar::read_title(18, 16);
+  textio::open_unit(channels::kSecondInput, "03_Graphene_POSCAR_rect");
+  textio::rewind_unit(channels::kSecondInput);
+  std::string SYSNAME_B = poscar::read_title(channels::kSecondInput, 16);
   print(SYSNAME_B);
-  double SCALE_B = poscar::read_scale(18);
+  double SCALE_B = poscar::read_scale(channels::kSecondInput);
   poscar::LatticeMatrix AL_B;
-  for (auto& v : AL_B.v) v = poscar::read_triple(18);
+  for (auto& v : AL_B.v) v = poscar::read_triple(channels::kSecondInput);
   double LEN_B1 = poscar::scaled_length(AL_B.v[0], SCALE_B);
   textio::write_list(kConsoleOut, {LEN_B1});
   double LEN_B2 = poscar::scaled_length(AL_B.v[1], SCALE_B);

@@ -4,6 +4,8 @@
 #include <cmath>  // isfinite
 
 #include "banner.h"
+#include "channels.h"
+#include "lattice.h"
 #include "poscar.h"
 #include "stacking.h"
 #include "supercell_input.h"
@@ -30,34 +32,25 @@ double ask(std::string_view prompt) {
   return v;
 }
 
-poscar::Vec3 scaled(const poscar::Vec3& v, double s) { return {v[0] * s, v[1] * s, v[2] * s}; }
-
 void plystak_main() {
-  print(banner::kRule71);
-  print(banner::kAuthor);
-  print(banner::kEmail);
-  print(banner::kAffiliation);
-  print("Usage description:");
-  print(banner::kBuild);
-  print("2. prepare SUPERCELL_A.vasp and SUPERCELL_B.vasp as input files");
-  print("3. run plystak.x and the output file is POSCAR");
-  print("version: 1.0");
-  print("Last Modified Time: 2019.07.30");
-  print(banner::kRule71.substr(1));
-  textio::write_list(kConsoleOut, {});
+  banner::print(banner::Program::Plystak);
 
+  // The prompts keep their first spellings ("vallcum", "origine"): answer
+  // files and transcripts of earlier runs are matched against these bytes.
   double VACUUM = ask("input the height of vallcum:");
   double DIST = ask("input the distance between nearby layers");
 
   std::string LINE1(255, ' '), LINE2(255, ' ');
   poscar::Structure A, B;
   double LEN_A1 = 0, LEN_A2 = 0, LEN_B1 = 0, LEN_B2 = 0;
-  plystak::read_structure(17, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
+  plystak::read_structure(channels::kFirstInput, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
   poscar::Vec3 OFF_CEN = ask_triple("A off_centre = (x,y,z) as new origine");
   plystak::process_layer(A.POS, OFF_CEN, A.AL.v[2][2] * A.SCALE);
+  // A lone 9 between the two layers' reports: a progress mark that plystak
+  // has always printed; kept so that transcripts keep their lines.
   textio::write_list(kConsoleOut, {9});
 
-  plystak::read_structure(18, "SUPERCELL_B.vasp", B, LEN_B1, LEN_B2, LINE1, LINE2);
+  plystak::read_structure(channels::kSecondInput, "SUPERCELL_B.vasp", B, LEN_B1, LEN_B2, LINE1, LINE2);
   OFF_CEN = ask_triple("B off_centre = (x,y,z) as new origine");
   plystak::process_layer(B.POS, OFF_CEN, B.AL.v[2][2] * B.SCALE);
 
@@ -72,8 +65,8 @@ void plystak_main() {
 
   // The combined cell: in-plane vectors averaged, vector 3 along z.
   poscar::Vec3 v1, v2;
-  poscar::Vec3 a1 = scaled(A.AL.v[0], A.SCALE), b1 = scaled(B.AL.v[0], B.SCALE);
-  poscar::Vec3 a2 = scaled(A.AL.v[1], A.SCALE), b2 = scaled(B.AL.v[1], B.SCALE);
+  poscar::Vec3 a1 = lattice::scaled(A.AL.v[0], A.SCALE), b1 = lattice::scaled(B.AL.v[0], B.SCALE);
+  poscar::Vec3 a2 = lattice::scaled(A.AL.v[1], A.SCALE), b2 = lattice::scaled(B.AL.v[1], B.SCALE);
   for (int k = 0; k < 3; ++k) {
     v1[k] = (a1[k] + b1[k]) * 0.5;
     v2[k] = (a2[k] + b2[k]) * 0.5;
@@ -86,22 +79,22 @@ void plystak_main() {
   for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(v1[k]) && std::isfinite(v2[k]);
   if (!finite) textio::refuse("plystak: a coordinate of the stacked structure is not finite, POSCAR not written");
 
-  textio::open_unit(20, "POSCAR");
-  textio::rewind_unit(20);
-  poscar::write_title(20, A.SYSNAME.substr(0, 6), B.SYSNAME.substr(0, 6));
-  poscar::write_scale(20);
-  poscar::write_vector(20, v1);
-  poscar::write_vector(20, v2);
-  poscar::write_vector(20, 0.0f, 0.0f, st.CELL_C);
+  textio::open_unit(channels::kStructureOut, "POSCAR");
+  textio::rewind_unit(channels::kStructureOut);
+  poscar::write_title(channels::kStructureOut, A.SYSNAME.substr(0, 6), B.SYSNAME.substr(0, 6));
+  poscar::write_scale(channels::kStructureOut);
+  poscar::write_vector(channels::kStructureOut, v1);
+  poscar::write_vector(channels::kStructureOut, v2);
+  poscar::write_vector(channels::kStructureOut, 0.0f, 0.0f, st.CELL_C);
   std::vector<std::string> names(A.ELE_NAME);
   names.insert(names.end(), B.ELE_NAME.begin(), B.ELE_NAME.end());
-  poscar::write_species(20, names);
+  poscar::write_species(channels::kStructureOut, names);
   std::vector<std::int32_t> counts(A.NITYPE);
   counts.insert(counts.end(), B.NITYPE.begin(), B.NITYPE.end());
-  poscar::write_counts(20, counts);
-  poscar::write_mode(20);
-  for (const auto& p : A.POS) poscar::write_vector(20, p);
-  for (const auto& p : B.POS) poscar::write_vector(20, p);
+  poscar::write_counts(channels::kStructureOut, counts);
+  poscar::write_mode(channels::kStructureOut);
+  for (const auto& p : A.POS) poscar::write_vector(channels::kStructureOut, p);
+  for (const auto& p : B.POS) poscar::write_vector(channels::kStructureOut, p);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ Each case runs one program in a fresh directory holding example inputs
 (and, for plystak, an earlier POSCAR; for the matchers, earlier matrix
 files) and checks:
   - standard output: exactly what a run without the fault prints, up to the
-    statement that fails (the rules fix how many console records come
-    before it: the 11-line banner, each cell's report, the prompts);
+    statement that fails (the programs print a known number of console
+    records before it: the 11-line banner, each cell's report, the prompts);
   - the first line of standard error;
   - the exit status;
   - the regular files left: every file that was there before is byte for

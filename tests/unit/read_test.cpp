@@ -121,13 +121,16 @@ TEST_F(ReadList, IntegerTargets) {
 
 TEST_F(ReadList, NumbersThatAreNotNumbersStopWith59) {
   const char* doubles[] = {"abc\n",  "1.0x\n", "2.0\r\n", "'1.0'\n", "1e\n", "e3\n",  "+\n",
-                           ".\n",    "1.2.3\n", "--1\n",  "1e+\n",   "1e3.\n", "0x10\n", "1 2 C\n"};
+                           ".\n",    "1.2.3\n", "--1\n",  "1e+\n",   "1e3.\n", "0x10\n", "1 2 C\n",
+                           // a repeat count of zero, even with values enough after it
+                           "0*1.5 2 3 4\n", "00*2 1 1 1\n", "1 0* 2 3\n"};
   for (const char* content : doubles) {
     open_with(18, "SUPERCELL_B.vasp", content);
     double a = 0, b = 0, c = 0;
     EXPECT_FAILURE(textio::read_list(18, {a, b, c}), 59, 18, path("SUPERCELL_B.vasp"));
   }
-  const char* integers[] = {"2.5\n", "1e3\n", "2147483648\n", "-2147483649\n", "18446744073709551658\n", "12a\n", "+\n", "1.\n", "\"3\"\n"};
+  const char* integers[] = {"2.5\n", "1e3\n", "2147483648\n", "-2147483649\n", "18446744073709551658\n", "12a\n", "+\n", "1.\n", "\"3\"\n",
+                            "0*5 6\n"};
   for (const char* content : integers) {
     open_with(17, "SUPERCELL_A.vasp", content);
     std::int32_t n = 0;

@@ -56,6 +56,29 @@ TEST_F(WriteList, WorkedExamples) {
   EXPECT_EQ(shown(console()), want);
 }
 
+// A number that ends exactly at column 80 stays in its record; one column
+// more and it starts the next.
+TEST_F(WriteList, NumbersEndingAtColumnEighty) {
+  const std::string one = "   1.00000000000000     ", five = "           5";
+  const struct {
+    std::size_t text;  // letters before the number (after the record's blank)
+    Item number;
+    std::string expected;
+  } rows[] = {
+      {55, 1.0, ' ' + std::string(55, 'a') + one + '\n'},
+      {56, 1.0, ' ' + std::string(56, 'a') + '\n' + one + '\n'},
+      {67, 5, ' ' + std::string(67, 'a') + five + '\n'},
+      {68, 5, ' ' + std::string(68, 'a') + '\n' + five + '\n'},
+  };
+  for (const auto& r : rows) {
+    unit_support::MemFile out;
+    textio::units::reset(in_.fd(), out.fd());
+    std::string text(r.text, 'a');
+    textio::write_list(kConsoleOut, {Item(text), r.number});
+    EXPECT_EQ(out.text(), r.expected) << r.text << " letters";
+  }
+}
+
 TEST_F(WriteList, LongTextsSplitAfterSeventyNineCharacters) {
   auto letters = [](std::size_t n) {
     std::string s;

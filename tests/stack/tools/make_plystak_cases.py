@@ -2,10 +2,10 @@
 """Writes the plystak golden cases under tests/golden/cases/plystak/.
 
 Each case's inputs are defined here; its expected bytes come from
-plystak_model.py, an independent model of the rules (never from running
-plystak). Cases whose result the rules fix in terms of another run (scale
-factors, Cartesian input) are checked against that run here, so a model
-error cannot make them agree by accident.
+plystak_model.py, an independent model of what plystak does (never from
+running plystak). Cases that must give the same result as another case
+(scale factors, Cartesian input) are checked against that case here, so a
+model error cannot make them agree by accident.
 
 Usage: tests/stack/tools/make_plystak_cases.py   (rewrites every case)
 """
@@ -204,11 +204,11 @@ CASES_DEF = {
     "refuse_zero_cell_height": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": HBN, "POSCAR": OLD_POSCAR},
                                 b"-3.3\n3.3\n0 0 0\n0 0 0\n", None,
                                 "vacuum -3.3 and distance 3.3 over flat layers: cell height 0, refused"),
-    "mend_scale_factors": ({"SUPERCELL_A.vasp": scaled_twin(EX_B, "2.0", "0.5"),
+    "scale_factors_applied": ({"SUPERCELL_A.vasp": scaled_twin(EX_B, "2.0", "0.5"),
                             "SUPERCELL_B.vasp": scaled_twin(WS2, "0.5", "2")}, STDIN, None,
                            "scale 2 over halved vectors and 0.5 over doubled ones: the POSCAR of"
                            " writing_elements_2_2"),
-    "mend_cartesian": ({"SUPERCELL_A.vasp": cartesian_twin(EX_A, "Cartesian"),
+    "cartesian_positions": ({"SUPERCELL_A.vasp": cartesian_twin(EX_A, "Cartesian"),
                         "SUPERCELL_B.vasp": cartesian_twin(EX_B, "  cartesian")}, STDIN, None,
                        "Cartesian positions: the POSCAR of the Direct twins (the example)"),
 }
@@ -264,9 +264,9 @@ def write_case(name, files, stdin, setup, note):
 def main():
     CASES.mkdir(parents=True, exist_ok=True)
     results = {name: write_case(name, *definition) for name, definition in CASES_DEF.items()}
-    # The mends are fixed by other runs: scale factors and Cartesian input
-    # must give the report and POSCAR of their twins.
-    for name, twin in (("mend_scale_factors", "writing_elements_2_2"), ("mend_cartesian", "example_run")):
+    # Scale factors and Cartesian input must give the report and POSCAR of
+    # their twins.
+    for name, twin in (("scale_factors_applied", "writing_elements_2_2"), ("cartesian_positions", "example_run")):
         (r, left), (base, base_files) = results[name], results[twin]
         assert r.stdout == base.stdout and left["POSCAR"] == base_files["POSCAR"], name
     base = results["example_run"][0]
