@@ -194,6 +194,16 @@ void write_positions(int unit, const Image& im) {
 
 // ---- the run --------------------------------------------------------------
 
+// The name of a file being written as the user knows it: its place once
+// renamed, not its temporary.
+std::string shown_name(const std::string& file, const std::vector<shiftscan::Staged>& staged) {
+  std::error_code ec;
+  for (const auto& s : staged)
+    for (const std::string& temp : {s.temp, std::filesystem::absolute(s.temp, ec).string()})
+      if (!temp.empty() && file.compare(0, temp.size(), temp) == 0) return s.path + file.substr(temp.size());
+  return file;
+}
+
 void write_table_row(const std::string& row) {
   static const textio::Format text("(A)");
   textio::write_formatted(kUnitTable, text, {row});
@@ -242,12 +252,11 @@ int scan(const Options& o) {
                       number(dx) + "," + number(dy) + "," + number(off[0]) + " " + number(off[1]) + " " +
                       number(off[2]) + "," + number(closest));
     }
-    try {
-      textio::close_all_units();
-    } catch (const textio::Failure& f) {
-      throw FileError{"shiftscan: cannot write " + f.file + ": " + short_failure(f)};
-    }
+    textio::close_all_units();
     for (const auto& s : staged) shiftscan::commit(s);
+  } catch (const textio::Failure& f) {
+    for (const auto& s : staged) shiftscan::discard(s);
+    throw FileError{"shiftscan: cannot write " + shown_name(f.file, staged) + ": " + short_failure(f)};
   } catch (...) {
     for (const auto& s : staged) shiftscan::discard(s);
     throw;
