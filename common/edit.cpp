@@ -273,12 +273,6 @@ int exponent_of(std::string_view sci) {
 
 void list_integer(std::string& out, std::int32_t v) { int_w(out, v, 12); }
 
-void shortest(std::string& out, double v) {
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, static_cast<std::size_t>(res.ptr - buf));
-}
-
 void int_w(std::string& out, std::int64_t v, int w) {
   char buf[24];
   auto res = std::to_chars(buf, buf + sizeof buf, v);
@@ -418,6 +412,12 @@ void list_double(std::string& out, double v) {
   pad(out, 24, mant.size() + 5);
   out.append(mant);
   out.append(ebuf, 5);
+}
+
+void shortest(std::string& out, double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 }  // namespace textio::edit

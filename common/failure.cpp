@@ -1,9 +1,11 @@
 #include "failure.h"
 
 #include <unwind.h>    // _Unwind_Backtrace: the compiler's own unwinder, nothing loaded at run time
+#include <fcntl.h>     // fcntl, open
 #include <signal.h>    // sigaction
 #include <unistd.h>    // write, _exit
 
+#include <cerrno>     // errno
 #include <cstdint>    // uintptr_t
 #include <cstring>    // strlen, strrchr
 #include <stdexcept>  // runtime_error
@@ -37,7 +39,9 @@ constexpr Message kMessages[] = {
     {message::kWriteError, "error during write"},
     {message::kReadError, "error during read"},
     {message::kRecordOverflow, "output statement overflows record"},
+    {message::kRecordTooLong, "record longer than 67108864 bytes, not read"},
 };
+static_assert(message::kRecordLimitBytes == 67108864, "the message above names the limit");
 
 void put_err(const char* p, std::size_t n) {
   while (n > 0) {
@@ -121,7 +125,13 @@ void install_signal_handlers() {
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
-  for (const auto& s : kSignals) ::sigaction(s.sig, &sa, nullptr);
+  for (const auto& s : kSignals) {
+    // A signal ignored by whoever started the program (nohup, trap '' INT)
+    // stays ignored.
+    struct sigaction old {};
+    if (::sigaction(s.sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(s.sig, &sa, nullptr);
+  }
 }
 
 void enable_flush_to_zero() {
@@ -162,6 +172,11 @@ void fail(int message, int unit, std::string_view file) {
   ::_exit(message);
 }
 
+void fail_record_too_long(int unit, std::string_view file) {
+  if (g_throws) throw Failure{message::kRecordTooLong, unit, std::string(file)};
+  refuse(std::string(g_image) + ": " + failure_text(message::kRecordTooLong, unit, file));
+}
+
 void refuse(std::string_view line) {
   if (g_throws) throw std::runtime_error(std::string(line));
   put_err(std::string(line) + "\n");
@@ -169,7 +184,22 @@ void refuse(std::string_view line) {
   ::_exit(1);
 }
 
+void guard_standard_descriptors() {
+  // Descriptors are handed out lowest first: a closed 0, 1 or 2 would go to
+  // the first file opened, and console records or a failure report would
+  // land in that file.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int got = ::open("/dev/null", O_RDWR);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
+  }
+}
+
 int run_program(int argc, char** argv, void (*body)()) {
+  guard_standard_descriptors();
   if (argc > 0 && argv[0] != nullptr) {
     const char* slash = std::strrchr(argv[0], '/');
     g_image = slash ? slash + 1 : argv[0];

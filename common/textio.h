@@ -3,6 +3,7 @@
 // text themselves; this layer knows nothing about structure files.
 #pragma once
 
+#include <cstddef>           // size_t
 #include <cstdint>           // int32_t
 #include <initializer_list>  // statement item lists
 #include <span>              // item and target lists of run-time length
@@ -30,6 +31,10 @@ inline constexpr int kFileNameError = 43;      // an empty or unusable file name
 inline constexpr int kSyntaxError = 59;        // a list-directed value of the wrong form
 inline constexpr int kConversionError = 64;    // a number that does not fit its target
 inline constexpr int kRecordOverflow = 66;     // output longer than its record
+// A record longer than kRecordLimitBytes: a refused input, reported by one
+// line (no stack trace) with exit status 1.
+inline constexpr int kRecordTooLong = 1;
+inline constexpr std::size_t kRecordLimitBytes = std::size_t{64} << 20;
 }  // namespace message
 
 // One item of an output statement: a text (its whole length, trailing blanks
@@ -102,7 +107,9 @@ void read_record(int unit, std::string& line);
 // ---- channels -----------------------------------------------------------
 
 // Connects a file (name blank padded or not) to a channel: read and write,
-// created if missing, never truncated here, read-only retry on refusal.
+// created if missing, never truncated here, read-only retry on refusal. An
+// existing FIFO or device is opened at its first use instead: read-only for
+// a read, write-only for a write.
 void open_unit(int unit, std::string_view name);
 
 // Positions a channel at its first record; the next record written cuts the
@@ -110,6 +117,11 @@ void open_unit(int unit, std::string_view name);
 void rewind_unit(int unit);
 
 // ---- start, end and failures ----------------------------------------------
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// no file opened later takes the place of the console or of standard error.
+// run_program does this first; a program with a main of its own calls it.
+void guard_standard_descriptors();
 
 // Runs a program: installs signal handlers, connects the console, enables
 // flush-to-zero and denormals-are-zero, calls body, then closes every
@@ -169,13 +181,14 @@ bool to_integer(std::string_view s, std::int32_t& out);
 }  // namespace list_read
 
 namespace edit {
-// The shortest decimal text that reads back as exactly v (plain or with an
-// exponent e, whichever is shorter; "-0" for minus zero), no padding.
-void shortest(std::string& out, double v);
-
 // The length of the Fw.d text of a finite value in a field wide enough for
 // all of it (leading 0 included, no padding).
 std::size_t fixed_length(double v, int d);
+
+// Appends the shortest text that reads back as exactly v (to_chars without
+// a precision: "0.05", "2.46", "1e-15"); "nan", "inf" or "-inf" for a value
+// that is not finite.
+void shortest(std::string& out, double v);
 }  // namespace edit
 
 }  // namespace textio

@@ -18,11 +18,18 @@ namespace {
 constexpr std::size_t kFirstReadChunk = 1 << 14;
 constexpr std::size_t kReadChunk = 1 << 20;
 constexpr std::size_t kWriteBlock = 1 << 20;
+// The longest record read: a longer one (a file without line feeds, such as
+// a device that never ends) stops the program before memory runs out.
+constexpr std::size_t kRecordLimit = message::kRecordLimitBytes;
 
 struct TextUnit {
   int fd = -1;
   bool console = false;  // output record by record, descriptor not ours
   std::string path;      // absolute, as reports show it
+  // A name that is not a regular file (a FIFO, a device) is opened when it
+  // is first used: read-only for a read, so a FIFO ends when its writers
+  // close, write-only for a write. fd stays -1 until then.
+  std::string deferred;
   // reading
   std::string rbuf;
   std::size_t rpos = 0;
@@ -32,16 +39,13 @@ struct TextUnit {
   // once (so a refused write shows at that record); later ones in blocks
   std::string wbuf;
   bool first_write = true;
+  // The first record written after a rewind ends the file: it is cut right
+  // after that record, so an interrupted run never leaves older records
+  // behind the new ones.
   bool truncate_next = false;
   // No read or write has moved the descriptor since it was connected or
   // rewound: its offset is 0 without asking the system.
   bool at_start = true;
-  // The first record after a rewind ends the file. The cut is made when the
-  // records after it are written (or before the channel is read, rewound,
-  // reconnected or closed), and only when the file is longer, so a file
-  // rewritten with the same length is never truncated and regrown.
-  bool cut_pending = false;
-  off_t woff = -1;  // offset after the written records when known, else -1
 };
 
 struct Table {
@@ -97,19 +101,15 @@ bool flush(TextUnit& u) {
   if (u.wbuf.empty()) return true;
   u.at_start = false;
   bool ok = write_all(u.fd, u.wbuf.data(), u.wbuf.size());
-  if (ok && u.woff >= 0) u.woff += static_cast<off_t>(u.wbuf.size());
   u.wbuf.clear();
   return ok;
 }
 
-// Makes a pending cut: a regular file longer than what was written since
-// the rewind loses the rest. False when the system refuses.
-bool cut(TextUnit& u) {
-  if (!u.cut_pending) return true;
-  u.cut_pending = false;
+// Cuts a regular file off at offset `here`, when it is longer. False when
+// the system refuses.
+bool cut_after(const TextUnit& u, off_t here) {
   struct stat st {};
   if (::fstat(u.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;  // only regular files are cut
-  off_t here = u.woff >= 0 ? u.woff : ::lseek(u.fd, 0, SEEK_CUR);
   if (here < 0) return false;
   if (st.st_size <= here) return true;
   return ::ftruncate(u.fd, here) == 0;
@@ -137,6 +137,30 @@ std::string current_dir() {
   return buf;
 }
 
+// Opens `path` for channel `unit` with `flags`; a refusal for access rights
+// or a read-only file system is retried read-only. Any other failure stops
+// with the message of its cause.
+int open_path(const std::string& path, int flags, int unit, const std::string& abs) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd >= 0) return fd;
+  int err = errno;
+  if (err == EACCES || err == EROFS || err == EPERM) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(message::kPermissionDenied, unit, abs);
+    return fd;
+  }
+  if (err == ENOENT) fail(message::kFileNotFound, unit, abs);
+  if (err == ENOTDIR || err == ENAMETOOLONG) fail(message::kFileNameError, unit, abs);
+  fail(message::kOpenFailure, unit, abs);
+}
+
+// A deferred connection opened for its first use.
+void open_deferred(TextUnit& u, int flags, int unit) {
+  if (u.fd >= 0 || u.deferred.empty()) return;
+  u.fd = open_path(u.deferred, flags, unit, u.path);
+  u.deferred.clear();
+}
+
 }  // namespace
 
 namespace units {
@@ -145,8 +169,12 @@ bool next_record(int unit, std::string_view& record) {
   TextUnit* found = table().find(unit);
   if (found == nullptr) return false;
   TextUnit& u = *found;
+  open_deferred(u, O_RDONLY, unit);
+  // The end of the record is searched for once in every byte: after a
+  // refill, only in the new bytes.
+  std::size_t from = u.rpos;
   for (;;) {
-    std::size_t nl = u.rbuf.find('\n', u.rpos);
+    std::size_t nl = u.rbuf.find('\n', from);
     if (nl != std::string::npos) {
       record = std::string_view(u.rbuf).substr(u.rpos, nl - u.rpos);
       u.rpos = nl + 1;
@@ -161,8 +189,8 @@ bool next_record(int unit, std::string_view& record) {
     u.rbuf.erase(0, u.rpos);
     u.rpos = 0;
     std::size_t have = u.rbuf.size();
-    if (!cut(u)) fail(message::kWriteError, unit, file_name(unit));
-    u.woff = -1;
+    if (have > kRecordLimit) fail_record_too_long(unit, file_name(unit));
+    from = have;
     const std::size_t chunk = u.chunk;
     u.rbuf.resize(have + chunk);
     ssize_t k;
@@ -187,6 +215,7 @@ void put_record(int unit, std::string_view record) {
   if (found == nullptr) fail(message::kOpenFailure, unit, file_name(unit));
   TextUnit& u = *found;
   if (u.console || u.first_write) {
+    open_deferred(u, O_WRONLY, unit);
     std::string line;
     line.reserve(record.size() + 1);
     line.append(record);
@@ -195,8 +224,8 @@ void put_record(int unit, std::string_view record) {
     bool was_at_start = u.at_start;
     u.at_start = false;
     if (u.truncate_next) {
-      u.cut_pending = true;
-      u.woff = was_at_start ? static_cast<off_t>(line.size()) : -1;
+      off_t here = was_at_start ? static_cast<off_t>(line.size()) : ::lseek(u.fd, 0, SEEK_CUR);
+      if (!cut_after(u, here)) fail(message::kWriteError, unit, file_name(unit));
     }
     u.truncate_next = false;
     u.first_write = false;
@@ -232,9 +261,7 @@ std::string file_name(int unit) {
 void close_all(bool report) {
   for (auto& [number, u] : table().units) {
     if (u.console) continue;
-    bool ok = flush(u);
-    ok = cut(u) && ok;
-    if (!ok && report) fail(message::kWriteError, number, u.path);
+    if (!flush(u) && report) fail(message::kWriteError, number, u.path);
   }
   for (auto it = table().units.begin(); it != table().units.end();) {
     if (it->second.console) {
@@ -272,31 +299,22 @@ void open_unit(int unit, std::string_view name) {
     if (it->second.path == abs) return;  // the same file keeps its connection
     TextUnit& old = it->second;
     bool ok = flush(old);
-    ok = cut(old) && ok;
-    ::close(old.fd);
+    if (old.fd >= 0) ::close(old.fd);
     std::string old_path = old.path;
     table().hot = nullptr;
     units.erase(it);
     if (!ok) fail(message::kWriteError, unit, old_path);
   }
   if (path.empty()) fail(message::kFileNameError, unit, abs);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    int err = errno;
-    if (err == EACCES || err == EROFS || err == EPERM) {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) fail(message::kPermissionDenied, unit, abs);
-    } else if (err == ENOENT) {
-      fail(message::kFileNotFound, unit, abs);
-    } else if (err == ENOTDIR || err == ENAMETOOLONG) {
-      fail(message::kFileNameError, unit, abs);
-    } else {
-      fail(message::kOpenFailure, unit, abs);
-    }
-  }
   TextUnit u;
-  u.fd = fd;
   u.path = abs;
+  // An existing name that is neither a regular file nor a directory waits
+  // for its first use; everything else is opened for reading and writing.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    u.deferred = path;
+  else
+    u.fd = open_path(path, O_RDWR | O_CREAT, unit, abs);
   units[unit] = std::move(u);
 }
 
@@ -305,8 +323,8 @@ void rewind_unit(int unit) {
   auto it = units.find(unit);
   if (it == units.end() || it->second.console) return;
   TextUnit& u = it->second;
-  if (!flush(u) || !cut(u)) fail(message::kWriteError, unit, u.path);
-  if (!u.at_start) ::lseek(u.fd, 0, SEEK_SET);
+  if (!flush(u)) fail(message::kWriteError, unit, u.path);
+  if (!u.at_start && u.fd >= 0) ::lseek(u.fd, 0, SEEK_SET);
   u.at_start = true;
   u.rbuf.clear();
   u.rpos = 0;

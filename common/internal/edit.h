@@ -29,11 +29,8 @@ void fixed(std::string& out, double v, int w, int d);
 // after the field may be overwritten.
 bool fixed_field(char* out, double v, int w, int d);
 
-// fixed_length, the width a Fw.d text needs, is on the face (textio.h).
-
-// The shortest decimal text that reads back as exactly v (plain or with an
-// exponent e, whichever is shorter; "-0" for minus zero), no padding.
-void shortest(std::string& out, double v);
+// fixed_length, the width a Fw.d text needs, and shortest, the round-trip
+// text of a double, are on the face (textio.h).
 
 // Aw: blanks then the text when shorter than w, its leftmost w otherwise.
 void text_w(std::string& out, std::string_view s, int w);

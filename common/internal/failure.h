@@ -3,6 +3,7 @@
 // Failure and failure_text are on the face (textio.h).
 #pragma once
 
+#include <cstddef>      // size_t
 #include <string>       // file names
 #include <string_view>  // message text
 
@@ -12,6 +13,16 @@ namespace textio {
 
 // The first line of a report, without its line feed.
 std::string failure_line(int message, int unit, std::string_view file);
+
+// Stops on a record longer than kRecordLimitBytes: the line
+// "<program>: <text>, unit U, file PATH" on standard error, every channel
+// closed, exit status 1 (or Failure thrown, as fail() does).
+[[noreturn]] void fail_record_too_long(int unit, std::string_view file);
+
+// Stops on a record longer than message::kRecordLimitBytes: the line
+// "<program>: <text>, unit U, file PATH" on standard error, every channel
+// closed, exit status 1 (or Failure thrown, as fail() does).
+[[noreturn]] void fail_record_too_long(int unit, std::string_view file);
 
 // When set, fail() throws Failure and refuse() throws std::runtime_error,
 // without printing or exiting (tests and fuzz targets).

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Fault injection for the whole programs: outputs that cannot be written,
 inputs that cannot be read, a standard input that is closed, empty, binary
-or cut short, and signals while plystak waits at a prompt.
+or cut short, signals while plystak waits at a prompt, standard
+descriptors closed at start, records that never end, inputs that are FIFOs,
+and a run killed in the middle of writing a file.
 
     run_faults.py --bin-dir BUILD --examples DIR --list
     run_faults.py --bin-dir BUILD --examples DIR --case NAME
@@ -17,6 +19,9 @@ files) and checks:
   - the regular files left: every file that was there before is byte for
     byte unchanged unless the program was to write it, and no other file
     appears except the ones named by the case.
+A kill while a file is written is made exact by a file size limit: the
+first write past it kills the program (SIGXFSZ), so the case knows what
+had been written at that moment.
 Standard library only.
 """
 import argparse
@@ -25,7 +30,9 @@ import shutil
 import signal
 import subprocess
 import sys
+import resource
 import tempfile
+import threading
 import time
 
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
@@ -38,6 +45,16 @@ OLD_TRAN_B1 = b"earlier TRAN_B1\n"
 CELLFIT_IN = ["02_Graphene_POSCAR", "02_MoS2_POSCAR"]
 ORTHOFIT_IN = ["03_black_P_POSCAR", "03_Graphene_POSCAR_rect"]
 PLYSTAK_IN = ["SUPERCELL_A.vasp", "SUPERCELL_B.vasp"]
+# cellgrow --pair on the two hexagonal example cells with a 4x4 / 3x3 match
+GROW_TRAN_A1 = b"# TRANSFORMATION  MATRIX\n   4   0   0\n   0   4   0\n   0   0   1\n"
+GROW_TRAN_B1 = b"# TRANSFORMATION  MATRIX\n   3   0   0\n   0   3   0\n   0   0   1\n"
+GROW_PAIR = ["--pair", "02_Graphene_POSCAR", "TRAN_A1", "02_MoS2_POSCAR", "TRAN_B1"]
+OLD_SUPERCELL_A = b"an earlier SUPERCELL_A.vasp\n"
+OLD_SUPERCELL_B = b"an earlier SUPERCELL_B.vasp\n"
+# Earlier outputs longer than anything a first record could cover.
+LONG_OLD_POSCAR = OLD_POSCAR * 200
+LONG_OLD_TRAN_A1 = OLD_TRAN_A1 * 20
+LONG_OLD_TRAN_B1 = OLD_TRAN_B1 * 20
 
 # Console records before each point of a run, from the order of the runs:
 # the banner is 11 records (plystak adds an empty one); a matcher's cell A
@@ -73,20 +90,36 @@ def report(n, unit, name, text):
     return "textio: severe (%d): %s, unit %d, file %s" % (n, messages[n], unit, name) if text is None else text
 
 
+def earlier_files(prog):
+    if prog == "plystak":
+        return {"POSCAR": OLD_POSCAR}
+    if prog == "cellgrow":
+        return {"TRAN_A1": GROW_TRAN_A1, "TRAN_B1": GROW_TRAN_B1,
+                "SUPERCELL_A.vasp": OLD_SUPERCELL_A, "SUPERCELL_B.vasp": OLD_SUPERCELL_B}
+    return {"TRAN_A1": OLD_TRAN_A1, "TRAN_B1": OLD_TRAN_B1}
+
+
 def case(name, prog, **kw):
     c = {
         "name": name,
         "prog": prog,
-        "inputs": {"cellfit": CELLFIT_IN, "orthofit": ORTHOFIT_IN, "plystak": PLYSTAK_IN}[prog],
+        "args": GROW_PAIR if prog == "cellgrow" else [],
+        "inputs": {"cellfit": CELLFIT_IN, "orthofit": ORTHOFIT_IN, "plystak": PLYSTAK_IN,
+                   "cellgrow": CELLFIT_IN}[prog],
         # files present before the run that the run must not change
-        "earlier": {"POSCAR": OLD_POSCAR} if prog == "plystak" else {"TRAN_A1": OLD_TRAN_A1, "TRAN_B1": OLD_TRAN_B1},
+        "earlier": earlier_files(prog),
         "setup": None,
+        "cleanup": None,  # called with the directory after the run
+        "closed": [],  # descriptors closed when the program starts
+        "ignored": [],  # signals ignored when the program starts
+        "fsize": None,  # name of a reference file: the limit is its first record
+        "timeout": 120,
         "user": None,
         "stdin": GOOD_STDIN if prog == "plystak" else b"",
         "keep": ALL,
         "stderr": "",
         "status": 0,
-        "created": {},  # new regular files the run leaves: name -> bytes
+        "created": {},  # regular files the run leaves: name -> bytes, "reference", "first record"
         "dropped": [],  # files the setup removes or replaces
         "signal": None,
     }
@@ -122,6 +155,65 @@ def both(*fs):
     def setup(d):
         for f in fs:
             f(d)
+    return setup
+
+
+def write(name, data):
+    def setup(d):
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(data)
+    return setup
+
+
+def fifo_input(name, records=None):
+    """name becomes a FIFO; a thread writes the file's earlier content (its
+    first `records` records when given) into it once the program opens it
+    for reading, then closes it."""
+    def setup(d):
+        p = os.path.join(d, name)
+        with open(p, "rb") as f:
+            data = f.read()
+        if records is not None:
+            data = b"".join(data.splitlines(keepends=True)[:records])
+        os.remove(p)
+        os.mkfifo(p)
+
+        def feed():
+            with open(p, "wb") as w:
+                w.write(data)
+        threading.Thread(target=feed, daemon=True).start()
+    return setup
+
+
+def release_fifo(name):
+    """Opens a FIFO of the case both ways without blocking, so a thread still
+    waiting to open it goes on."""
+    def cleanup(d):
+        p = os.path.join(d, name)
+        if os.path.exists(p):
+            os.close(os.open(p, os.O_RDWR | os.O_NONBLOCK))
+    return cleanup
+
+
+FIFO_OUT = {}  # what the threads of fifo_output read
+FIFO_THREADS = []  # joined after the run, before the files are compared
+
+
+def fifo_output(name):
+    """name becomes a FIFO that a thread reads to its end; what it read is
+    checked as the file "name<fifo>"."""
+    def setup(d):
+        p = os.path.join(d, name)
+        if os.path.lexists(p):
+            os.remove(p)
+        os.mkfifo(p)
+
+        def drain():
+            with open(p, "rb") as r:
+                FIFO_OUT[name] = r.read()
+        t = threading.Thread(target=drain, daemon=True)
+        t.start()
+        FIFO_THREADS.append(t)
     return setup
 
 
@@ -201,6 +293,59 @@ CASES = [
          stderr="textio: severe: process interrupted (SIGINT)", status=128 + signal.SIGINT),
     case("plystak_sigterm_prompt_a", "plystak", signal=(signal.SIGTERM, PLY_PROMPT_A), keep=PLY_PROMPT_A,
          stderr="textio: severe: process killed (SIGTERM)", status=128 + signal.SIGTERM),
+    # a signal ignored by whoever started the program stays ignored: the run
+    # goes on once the answers come
+    case("plystak_sigint_ignored", "plystak", ignored=[signal.SIGINT], signal=(signal.SIGINT, PLY_PROMPT_1),
+         created={"POSCAR": "reference"}),
+    case("plystak_sigterm_ignored", "plystak", ignored=[signal.SIGTERM], signal=(signal.SIGTERM, PLY_PROMPT_A),
+         created={"POSCAR": "reference"}),
+
+    # ---- standard descriptors closed at start --------------------------------
+    # the first file opened would take the closed descriptor: the report of
+    # the broken second input, or the console, would land in the first input
+    case("plystak_stderr_closed", "plystak", closed=[2], setup=write("SUPERCELL_B.vasp", b"MoS2\nnot a scale\n"),
+         dropped=["SUPERCELL_B.vasp"], created={"SUPERCELL_B.vasp": b"MoS2\nnot a scale\n"},
+         keep="through:MoS2", stderr=None, status=59),
+    case("plystak_stdout_closed", "plystak", closed=[1], keep=0, created={"POSCAR": "reference"}),
+    case("plystak_stdin_stdout_closed", "plystak", closed=[0, 1], stdin=b"", keep=0,
+         stderr=report(24, -4, "stdin", None), status=24),
+    case("cellfit_stderr_closed", "cellfit", closed=[2], setup=write("02_MoS2_POSCAR", b"MoS2\nscale?\n"),
+         dropped=["02_MoS2_POSCAR"], created={"02_MoS2_POSCAR": b"MoS2\nscale?\n"},
+         keep="through:MoS2", stderr=None, status=59),
+    case("cellgrow_stderr_closed", "cellgrow", closed=[2], setup=write("02_MoS2_POSCAR", b"MoS2\nscale?\n"),
+         dropped=["02_MoS2_POSCAR"], created={"02_MoS2_POSCAR": b"MoS2\nscale?\n"}, keep=0, stderr=None, status=1),
+
+    # ---- records that never end --------------------------------------------------
+    case("cellfit_input_endless_record", "cellfit", setup=symlink("/dev/zero", "02_Graphene_POSCAR"),
+         dropped=["02_Graphene_POSCAR"], keep=CELLFIT_BEFORE_A, timeout=60,
+         stderr="cellfit: record longer than 67108864 bytes, not read, unit 17, file @DIR@/02_Graphene_POSCAR",
+         status=1),
+    case("plystak_stdin_endless_record", "plystak", stdin="zero", keep=PLY_PROMPT_1, timeout=60,
+         stderr="plystak: record longer than 67108864 bytes, not read, unit -4, file stdin", status=1),
+
+    # ---- inputs that are FIFOs reach their end when the writer closes ----------
+    case("plystak_input_fifo", "plystak", setup=fifo_input("SUPERCELL_A.vasp"),
+         cleanup=release_fifo("SUPERCELL_A.vasp"), dropped=["SUPERCELL_A.vasp"], timeout=30,
+         created={"POSCAR": "reference"}),
+    # a FIFO cut short ends like a short file, where the read meets its end
+    case("plystak_input_fifo_short", "plystak", setup=fifo_input("SUPERCELL_A.vasp", 10),
+         cleanup=release_fifo("SUPERCELL_A.vasp"), dropped=["SUPERCELL_A.vasp"], timeout=30,
+         keep=PLY_BEFORE_A + 8, stderr=report(24, 17, "@DIR@/SUPERCELL_A.vasp", None), status=24),
+    case("cellfit_input_fifo_short", "cellfit", setup=fifo_input("02_MoS2_POSCAR", 3),
+         cleanup=release_fifo("02_MoS2_POSCAR"), dropped=["02_MoS2_POSCAR"], timeout=30,
+         keep="through:MoS2", stderr=report(24, 18, "@DIR@/02_MoS2_POSCAR", None), status=24),
+    # an output FIFO is written as a stream
+    case("plystak_poscar_fifo", "plystak", setup=fifo_output("POSCAR"), cleanup=release_fifo("POSCAR"),
+         dropped=["POSCAR"], created={"POSCAR<fifo>": "reference POSCAR"}, timeout=30),
+
+    # ---- killed while writing: a visibly short file, never an older run's records
+    case("plystak_killed_after_first_record", "plystak", earlier={"POSCAR": LONG_OLD_POSCAR}, fsize="POSCAR",
+         created={"POSCAR": "first record"}, status=-signal.SIGXFSZ),
+    # cellfit is killed when TRAN_A1's rows go out, at the second match
+    case("cellfit_killed_after_first_records", "cellfit",
+         earlier={"TRAN_A1": LONG_OLD_TRAN_A1, "TRAN_B1": LONG_OLD_TRAN_B1}, fsize="TRAN_A1",
+         keep=CELLFIT_FIRST_MATCH + 4, created={"TRAN_A1": "first record", "TRAN_B1": "first record"},
+         status=-signal.SIGXFSZ),
 ]
 
 
@@ -223,6 +368,19 @@ def make_dir(examples, c, with_fault):
     return d
 
 
+def start_state(c):
+    """What the child does between fork and exec: the case's ignored signals,
+    its file size limit, and no core file when that limit kills it."""
+    def pre():
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+        for s in c["ignored"]:
+            signal.signal(s, signal.SIG_IGN)
+        if c["fsize_bytes"] is not None:
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            resource.setrlimit(resource.RLIMIT_FSIZE, (c["fsize_bytes"], c["fsize_bytes"]))
+    return pre
+
+
 def snapshot(d):
     files = {}
     for root, dirs, names in os.walk(d):
@@ -238,19 +396,35 @@ def snapshot(d):
     return files
 
 
-def run(prog, d, stdin, user, sig=None):
-    cmd = ([*NOBODY] if user == "nobody" else []) + [prog]
-    if stdin == "closed":
-        cmd = ["bash", "-c", 'exec "$@" <&-', "bash"] + cmd
+def run(prog, d, c, stdin, sig=None):
+    cmd = ([*NOBODY] if c["user"] == "nobody" else []) + [prog] + c["args"]
+    closed = list(c["closed"]) + ([0] if stdin == "closed" else [])
+    if closed:
+        cmd = ["bash", "-c", 'exec "$@" ' + " ".join("%d>&-" % fd for fd in closed), "bash"] + cmd
+    stdin_arg = subprocess.PIPE
+    if 0 in closed:
         stdin_arg = None
-    else:
-        stdin_arg = subprocess.PIPE
-    p = subprocess.Popen(cmd, cwd=d, stdin=stdin_arg, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if sig is None:
-        out, err = p.communicate(None if stdin == "closed" else stdin, timeout=120)
-        return out, err, p.returncode
-    # Feed the answers of the prompts before the one to interrupt, wait for
-    # that prompt to show, then send the signal with standard input open.
+    elif stdin == "zero":
+        stdin_arg = open("/dev/zero", "rb")
+    p = subprocess.Popen(cmd, cwd=d, stdin=stdin_arg, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         preexec_fn=start_state(c))
+    if stdin_arg not in (None, subprocess.PIPE):
+        stdin_arg.close()
+    try:
+        if sig is None:
+            out, err = p.communicate(stdin if stdin_arg == subprocess.PIPE else None, timeout=c["timeout"])
+            return out, err, p.returncode
+        return interrupt(p, sig, c)
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+
+
+def interrupt(p, sig, c):
+    """Feeds the answers of the prompts before the one to interrupt, waits
+    for that prompt to show, then sends the signal with standard input open.
+    A signal the case ignores is followed by the remaining answers."""
     number, prompt_line = sig
     answers = {PLY_PROMPT_1: b"", PLY_PROMPT_A: b"15\n3.3\n"}[prompt_line]
     p.stdin.write(answers)
@@ -269,8 +443,9 @@ def run(prog, d, stdin, user, sig=None):
     time.sleep(0.2)  # the program is now blocked reading its answer
     p.send_signal(number)
     os.set_blocking(p.stdout.fileno(), True)
-    rest, err = p.communicate(timeout=60)
-    return out + (rest or b""), err, p.returncode
+    rest = GOOD_STDIN[len(answers):] if number in c["ignored"] else None
+    rest_out, err = p.communicate(rest, timeout=60)
+    return out + (rest_out or b""), err, p.returncode
 
 
 def cut(stdout, keep):
@@ -288,44 +463,72 @@ def cut(stdout, keep):
     return b"".join(lines[:keep])
 
 
+def first_record(data):
+    return data[: data.index(b"\n") + 1]
+
+
+def expected_file(spec, name, ref_files):
+    if spec == "reference":
+        return ref_files[name]
+    if spec == "reference POSCAR":
+        return ref_files["POSCAR"]
+    if spec == "first record":
+        return first_record(ref_files[name])
+    return spec
+
+
 def check(bin_dir, examples, c):
     prog = os.path.join(os.path.abspath(bin_dir), c["prog"], c["prog"])
     examples = os.path.abspath(examples)
+    c = dict(c, fsize_bytes=None)
     # The reference: the same inputs, no fault, the good answers.
     ref_dir = make_dir(examples, c, with_fault=False)
     try:
-        ref_out, ref_err, ref_status = run(prog, ref_dir, GOOD_STDIN if c["prog"] == "plystak" else b"", None)
+        ref_case = dict(c, user=None, closed=[], ignored=[])
+        ref_out, ref_err, ref_status = run(prog, ref_dir, ref_case, GOOD_STDIN if c["prog"] == "plystak" else b"")
         if ref_status != 0:
             raise Failed("reference run failed with %d: %s" % (ref_status, ref_err.decode("latin-1")))
         ref_files = snapshot(ref_dir)
     finally:
         shutil.rmtree(ref_dir, ignore_errors=True)
+    if c["fsize"] is not None:
+        c["fsize_bytes"] = len(first_record(ref_files[c["fsize"]]))
 
     d = make_dir(examples, c, with_fault=True)
     before = snapshot(d)
     problems = []
     try:
-        out, err, status = run(prog, d, c["stdin"], c["user"], c["signal"])
+        try:
+            out, err, status = run(prog, d, c, c["stdin"], c["signal"])
+        finally:
+            if c["cleanup"]:
+                c["cleanup"](d)
+            for t in FIFO_THREADS:
+                t.join(timeout=30)
+            FIFO_THREADS.clear()
         os.chmod(d, 0o755)
         for root, dirs, names in os.walk(d):
             for n in names:
                 p = os.path.join(root, n)
-                if not os.path.islink(p):
+                if not os.path.islink(p) and os.path.isfile(p):
                     os.chmod(p, 0o644)
         after = snapshot(d)
+        for name in FIFO_OUT:
+            after[name + "<fifo>"] = FIFO_OUT[name]
+        FIFO_OUT.clear()
         want_out = cut(ref_out, c["keep"])
         if out != want_out:
             problems.append("stdout differs\n--- expected\n%s\n--- got\n%s" %
                             (want_out.decode("latin-1"), out.decode("latin-1")))
         first = err.decode("latin-1").split("\n", 1)[0] if err else ""
-        want_err = c["stderr"].replace("@DIR@", d)
+        want_err = (c["stderr"] or "").replace("@DIR@", d)
         if first != want_err:
             problems.append("first stderr line\n  expected: %r\n  got:      %r" % (want_err, first))
         if status != c["status"]:
             problems.append("exit status %d, expected %d" % (status, c["status"]))
         want_files = {k: v for k, v in before.items() if k not in c["dropped"]}
         for name, data in c["created"].items():
-            want_files[name] = ref_files[name] if data == "reference" else data
+            want_files[name] = expected_file(data, name, ref_files)
         if set(after) != set(want_files):
             problems.append("files left: %s, expected %s" % (sorted(after), sorted(want_files)))
         for name in sorted(set(after) & set(want_files)):

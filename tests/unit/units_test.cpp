@@ -84,6 +84,19 @@ TEST_F(Units, RewindThenWriteLeavesExactlyWhatWasWritten) {
   }
 }
 
+TEST_F(Units, TheFirstRecordAfterARewindEndsTheFileAtOnce) {
+  // whatever happens to the run after that record, no earlier record
+  // follows it in the file
+  put_file("POSCAR", "old 1\nold 2\nold 3\n");
+  textio::open_unit(20, "POSCAR");
+  textio::rewind_unit(20);
+  put(20, "new");
+  EXPECT_EQ(file_text("POSCAR"), "new\n");
+  put(20, "later");
+  textio::units::close_all(true);
+  EXPECT_EQ(file_text("POSCAR"), "new\nlater\n");
+}
+
 TEST_F(Units, RewindAfterReadingOrWritingStartsAtTheFirstRecord) {
   put_file("f.txt", "first\nsecond\n");
   textio::open_unit(17, "f.txt");

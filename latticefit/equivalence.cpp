@@ -1,0 +1,39 @@
+#include "equivalence.h"
+
+namespace latticefit {
+
+Key basis_key(const Correspondence& c) {
+  IMat2 w;
+  const IMat2 h = hermite(c.pa, &w);
+  const IMat2 b = mul(w, c.pb);
+  return {h.a, h.b, h.c, h.d, b.a, b.b, b.c, b.d};
+}
+
+bool is_multiple(const Correspondence& c) {
+  const std::int64_t r1[4] = {c.pa.a, c.pa.b, c.pb.a, c.pb.b}, r2[4] = {c.pa.c, c.pa.d, c.pb.c, c.pb.d};
+  std::int64_t g = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) g = gcd(g, r1[i] * r2[j] - r1[j] * r2[i]);
+  return g > 1;
+}
+
+std::vector<LayerOperation> structure_group(const LayerSymmetry& a, const LayerSymmetry& b, bool keep_mirrors) {
+  std::vector<LayerOperation> g;
+  for (const IMat2& wa : a.rotations)
+    for (const IMat2& wb : b.rotations) g.push_back({wa, wb});
+  if (!keep_mirrors)
+    for (const IMat2& wa : a.mirrors)
+      for (const IMat2& wb : b.mirrors) g.push_back({wa, wb});
+  return g;
+}
+
+Correspondence transformed(const Correspondence& c, const LayerOperation& g) {
+  Correspondence t{mul(c.pa, g.wa), mul(c.pb, g.wb)};
+  if (det(g.wa) < 0) {
+    t.pa = IMat2{t.pa.c, t.pa.d, t.pa.a, t.pa.b};
+    t.pb = IMat2{t.pb.c, t.pb.d, t.pb.a, t.pb.b};
+  }
+  return t;
+}
+
+}  // namespace latticefit

@@ -1,0 +1,95 @@
+#include "files.h"
+
+#include <unistd.h>  // getpid
+
+#include <algorithm>   // sort, unique
+#include <filesystem>  // rename, remove, directory listing
+
+#include "textio.h"  // open_unit, rewind_unit, close_all_units, Failure
+
+namespace latticefit {
+namespace fs = std::filesystem;
+namespace {
+
+// The message of a failure report without its channel and file.
+std::string failure_reason(const textio::Failure& f) {
+  std::string text = textio::failure_text(f.message, f.unit, f.file);
+  std::size_t cut = text.find(", unit ");
+  return cut == std::string::npos ? text : text.substr(0, cut);
+}
+
+}  // namespace
+
+std::string in_dir(const std::string& dir, const std::string& name) {
+  return dir == "." ? name : (fs::path(dir) / name).string();
+}
+
+void OutputFiles::open(int unit, const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw OutputError("latticefit: " + path + ": is a directory");
+  const fs::path p(path);
+  const std::string stem = "." + p.filename().string() + ".latticefit-" + std::to_string(::getpid());
+  std::string temp;
+  for (int k = 0;; ++k) {
+    temp = (p.parent_path() / (stem + (k ? "-" + std::to_string(k) : std::string()))).string();
+    if (!fs::exists(fs::symlink_status(temp, ec))) break;
+  }
+  entries_.push_back({path, temp, unit});
+  try {
+    textio::open_unit(unit, temp);
+    textio::rewind_unit(unit);
+  } catch (const textio::Failure& f) {
+    throw OutputError("latticefit: cannot write " + path + ": " + failure_reason(f));
+  }
+}
+
+std::string OutputFiles::path_of(int unit) const {
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if (it->unit == unit) return it->path;
+  return std::string();
+}
+
+void OutputFiles::commit() {
+  try {
+    textio::close_all_units();
+  } catch (const textio::Failure& f) {
+    for (const auto& e : entries_)
+      if (e.temp == f.file || fs::path(f.file).filename() == fs::path(e.temp).filename())
+        throw OutputError("latticefit: cannot write " + e.path + ": " + failure_reason(f));
+    throw OutputError("latticefit: " + failure_reason(f));
+  }
+  for (const auto& e : entries_) {
+    std::error_code ec;
+    fs::rename(e.temp, e.path, ec);
+    if (ec) throw OutputError("latticefit: cannot write " + e.path + ": " + ec.message());
+  }
+  entries_.clear();
+}
+
+void OutputFiles::discard() {
+  try {
+    textio::close_all_units();
+  } catch (const textio::Failure&) {
+    // the temporaries go anyway
+  }
+  std::error_code ec;
+  for (const auto& e : entries_) fs::remove(e.temp, ec);
+  entries_.clear();
+}
+
+std::vector<int> matrix_files_in(const std::string& dir) {
+  std::vector<int> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 7 || (name.compare(0, 6, "TRAN_A") != 0 && name.compare(0, 6, "TRAN_B") != 0)) continue;
+    const std::string digits = name.substr(6);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    found.push_back(std::stoi(digits));
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+}  // namespace latticefit

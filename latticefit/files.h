@@ -1,0 +1,47 @@
+// The files latticefit writes: each one first to a temporary file beside
+// it and renamed into place once every channel is closed, so that a failed
+// run leaves no half-written file; and the matrix files of an earlier run.
+#pragma once
+
+#include <stdexcept>  // runtime_error
+#include <string>     // paths
+#include <vector>     // the files of a run
+
+namespace latticefit {
+
+// A problem with an output file: the whole message line.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class OutputFiles {
+ public:
+  // Opens a temporary file for path on channel unit, at its start; the
+  // channel may be opened again later for the next file.
+  void open(int unit, const std::string& path);
+
+  // Closes every channel and renames the temporary files into place.
+  void commit();
+
+  // Removes the temporary files (after a failure).
+  void discard();
+
+  // The final path of the file open on a channel (for messages).
+  std::string path_of(int unit) const;
+
+ private:
+  struct Entry {
+    std::string path, temp;
+    int unit;
+  };
+  std::vector<Entry> entries_;
+};
+
+// The numbers n of the TRAN_A<n> and TRAN_B<n> files in dir, ascending.
+std::vector<int> matrix_files_in(const std::string& dir);
+
+// dir/name, or name for the directory ".".
+std::string in_dir(const std::string& dir, const std::string& name);
+
+}  // namespace latticefit

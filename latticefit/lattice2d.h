@@ -1,0 +1,86 @@
+// Two-dimensional lattices in integers and doubles: 2x2 integer matrices whose
+// rows are supercell vectors over a cell's two in-plane vectors, the Hermite
+// normal form of a sublattice, the reduced basis of a supercell, and the
+// lattice points of a disc.
+#pragma once
+
+#include <cmath>    // sqrt, ceil, floor
+#include <cstdint>  // int64_t
+
+namespace latticefit {
+
+// A vector of the plane, in Angstrom.
+struct Vec2 {
+  double x = 0.0, y = 0.0;
+};
+
+// Rows (a, b) and (c, d) of real numbers: a lattice basis when each row is a
+// vector of the plane.
+struct Mat2 {
+  double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+};
+
+// Rows (a, b) and (c, d) of integers: row k is supercell vector k over the
+// cell's vectors 1 and 2.
+struct IMat2 {
+  std::int64_t a = 0, b = 0, c = 0, d = 0;
+  friend bool operator==(const IMat2&, const IMat2&) = default;
+};
+
+double dot(Vec2 u, Vec2 v);    // u . v
+double cross(Vec2 u, Vec2 v);  // u.x v.y - u.y v.x, positive when v lies counter-clockwise of u
+double norm(Vec2 u);           // |u|
+
+// Row 1 and row 2 of a basis.
+Vec2 row1(const Mat2& m);
+Vec2 row2(const Mat2& m);
+
+// The determinant, exactly.
+std::int64_t det(const IMat2& m);
+
+// The matrix product m * n.
+IMat2 mul(const IMat2& m, const IMat2& n);
+
+// The vector with integer coefficients (i, j) over basis L: i L1 + j L2.
+Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L);
+
+// The rows of P over the vectors of L: the supercell basis P L.
+Mat2 apply(const IMat2& P, const Mat2& L);
+
+// The greatest common divisor (0 for two zeros), always >= 0.
+std::int64_t gcd(std::int64_t a, std::int64_t b);
+
+// The unimodular row operations W that bring P (det != 0) to its Hermite
+// normal form H = W P = [[a, b], [0, d]], a > 0, 0 <= b < d; for det P > 0,
+// det W = 1. Returns H and sets *w to W when w is given.
+IMat2 hermite(const IMat2& P, IMat2* w = nullptr);
+
+// A reduced basis of the sublattice with rows P over L, as rows over L:
+// |u1| <= |u2| and |u1 . u2| <= |u1|^2 / 2, proper (det > 0 when det P > 0),
+// and with two equally long vectors the obtuse form (u1 . u2 <= 0). Sets *w
+// to the unimodular W with result = W P when w is given.
+IMat2 reduce(const IMat2& P, const Mat2& L, IMat2* w = nullptr);
+
+// Calls visit(i, j) for every lattice point i L1 + j L2 of the closed disc
+// of radius r around c (L proper, r >= 0), and perhaps for a few points a
+// hair outside it (a relative 1e-9 of r): callers check what they need.
+template <class Visit>
+void points_in_disc(const Mat2& L, Vec2 c, double r, Visit&& visit) {
+  const Vec2 l1 = row1(L), l2 = row2(L);
+  const double n1 = norm(l1), h = cross(l1, l2) / n1;  // spacing of the rows of points
+  const double rr = r * (1.0 + 1e-9) + 1e-300;
+  const double y = cross(l1, c) / (n1 * h);  // c = x L1 + y L2
+  const double jlo = std::ceil(y - rr / h), jhi = std::floor(y + rr / h);
+  for (double jf = jlo; jf <= jhi; ++jf) {
+    const std::int64_t j = static_cast<std::int64_t>(jf);
+    const Vec2 e{jf * l2.x - c.x, jf * l2.y - c.y};
+    const double perp = cross(l1, e) / n1, along = dot(l1, e) / n1;
+    const double w2 = rr * rr - perp * perp;
+    if (w2 < 0.0) continue;
+    const double w = std::sqrt(w2);
+    const double ilo = std::ceil((-w - along) / n1), ihi = std::floor((w - along) / n1);
+    for (double i = ilo; i <= ihi; ++i) visit(static_cast<std::int64_t>(i), j);
+  }
+}
+
+}  // namespace latticefit

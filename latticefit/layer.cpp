@@ -1,0 +1,43 @@
+#include "layer.h"
+
+#include "lattice.h"    // cross, dot, determinant, standard_orientation
+#include "supercell.h"  // length_factor: what the scale record stands for
+
+namespace latticefit {
+
+Layer read_layer(int unit, const std::string& path) {
+  Layer layer;
+  layer.path = path;
+  layer.cell = cell_file::read_cell(unit, path);
+  const cell_file::Cell& cell = layer.cell;
+  const double f = cellgrow::length_factor(cell.scale, cell.L);
+  lattice::LatticeMatrix L;
+  for (int k = 0; k < 3; ++k) L.v[k] = lattice::scaled(cell.L.v[k], f);
+  if (!(lattice::determinant(L) > 0.0))
+    throw cell_file::InputError(path, "lines 3 to 5",
+                                "the cell is left-handed (vector 3 lies below the plane of vectors 1 and 2)");
+  const lattice::LatticeMatrix S = lattice::standard_orientation(L);
+  layer.basis = {S.v[0][0], S.v[0][1], S.v[1][0], S.v[1][1]};
+  layer.area = S.v[0][0] * S.v[1][1];
+  for (std::size_t s = 0; s < cell.species.size(); ++s) {
+    layer.formula += cell.species[s];
+    if (cell.counts[s] != 1) layer.formula += std::to_string(cell.counts[s]);
+    layer.atoms += cell.counts[s];
+  }
+  // Heights and in-plane fractions from the Cartesian positions in the
+  // standard orientation (vector 3 may lean out of the normal).
+  const Mat2& B = layer.basis;
+  const double det2 = B.a * B.d - B.b * B.c;
+  std::size_t i = 0;
+  for (std::size_t s = 0; s < cell.counts.size(); ++s)
+    for (std::int32_t k = 0; k < cell.counts[s]; ++k, ++i) {
+      const auto& r = cell.frac[i];
+      double x = 0.0, y = 0.0, z = 0.0;
+      for (int c = 0; c < 3; ++c) x += r[c] * S.v[c][0], y += r[c] * S.v[c][1], z += r[c] * S.v[c][2];
+      // (x, y) = frac . basis (rows)
+      layer.sites.push_back({static_cast<int>(s), z, {(x * B.d - y * B.c) / det2, (y * B.a - x * B.b) / det2}});
+    }
+  return layer;
+}
+
+}  // namespace latticefit

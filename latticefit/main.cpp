@@ -1,0 +1,343 @@
+// latticefit: every pair of supercells of two 2-D cells that fits within a
+// strain limit at some twist, merged into distinct structures, ranked, and
+// written as matrix files for cellgrow --pair.
+#include <cmath>       // isfinite, fabs, acos
+#include <cstdio>      // fputs to standard error
+#include <cstdlib>     // exit
+#include <filesystem>  // the output directory, stale matrix files
+#include <string>
+#include <vector>
+
+#include "cell_file.h"  // InputError
+#include "equivalence.h"
+#include "files.h"
+#include "layer.h"
+#include "matches.h"
+#include "report.h"
+#include "search.h"
+#include "symmetry.h"
+#include "textio.h"  // Failure, list_read, edit::shortest
+
+namespace {
+
+using namespace latticefit;
+
+// Channels of the files.
+constexpr int kUnitCellA = 17, kUnitCellB = 18, kUnitTranA = 19, kUnitTranB = 20, kUnitCsv = 21, kUnitJson = 22;
+
+// A search that would visit more sublattices or partner vectors is refused.
+constexpr double kMaxEnumeration = 1e8;
+// More matches than this earn a warning.
+constexpr std::size_t kManyMatches = 100000;
+
+constexpr const char* kUsage =
+    "Usage: latticefit [options] CELL_A CELL_B\n"
+    "       latticefit --help\n"
+    "\n"
+    "Finds every pair of supercells of the POSCAR cells CELL_A (upper layer) and\n"
+    "CELL_B (lower layer) that fit within the strain limit at some twist angle,\n"
+    "ranked by atom count, then strain, and writes TRAN_A<n> and TRAN_B<n> for\n"
+    "cellgrow --pair CELL_A TRAN_A<n> CELL_B TRAN_B<n>.\n"
+    "\n"
+    "Limits:\n"
+    "  --max-area S       both supercells at most S square Angstrom (default 400)\n"
+    "  --max-atoms N      both supercells together at most N atoms (default: none)\n"
+    "  --max-strain E     largest principal strain of B fitted onto A (default 0.05)\n"
+    "  --twist LO:HI      twist angles from LO to HI degrees only (default: all)\n"
+    "  --max-length L     no supercell vector longer than L Angstrom (default: none)\n"
+    "Output:\n"
+    "  --show N           rows in the table (default 20, 0 = all)\n"
+    "  --write N          matrix files for the first N matches (default 20, 0 = none)\n"
+    "  -o, --out DIR      directory of the matrix files (default .)\n"
+    "  --overwrite        replace the matrix files of an earlier run in DIR\n"
+    "  --csv FILE         every match as CSV (\"-\": standard output)\n"
+    "  --json FILE        every match as JSON (\"-\": standard output)\n"
+    "Equivalence:\n"
+    "  --multiples        also list supercells that repeat a smaller match\n"
+    "  --keep-mirrors     list mirror images of the bilayer separately\n"
+    "  --no-symmetry      merge only identical correspondences\n"
+    "  --zsl LEN:ANG      also require ZSL's test (lengths within LEN, angle within ANG)\n"
+    "  -h, --help         print this help and exit\n"
+    "  --version          print the version and exit\n"
+    "\n"
+    "Exit status: 0 done (also when nothing matched), 1 a problem with an input or\n"
+    "output file, 2 bad arguments.\n";
+
+struct Options {
+  Limits limits;
+  std::size_t show = 20, write = 20;
+  std::string out = ".";
+  bool overwrite = false;
+  std::string csv, json;
+  MergeRules rules;
+  bool symmetry = true;
+  bool zsl = false;
+  double zsl_length = 0.0, zsl_angle_deg = 0.0;
+  std::string cell_a, cell_b;
+};
+
+void to_stderr(const std::string& text) { std::fputs((text + "\n").c_str(), stderr); }
+
+[[noreturn]] void bad_arguments(const std::string& why) {
+  to_stderr("latticefit: " + why);
+  std::fputs(kUsage, stderr);
+  std::exit(2);
+}
+
+double number_of(const std::string& option, const std::string& text) {
+  double v = 0.0;
+  if (!textio::list_read::to_double(text, v) || !std::isfinite(v))
+    bad_arguments(option + " expects a number, not '" + text + "'");
+  return v;
+}
+
+std::int64_t count_of(const std::string& option, const std::string& text) {
+  std::int32_t v = 0;
+  if (!textio::list_read::to_integer(text, v) || v < 0)
+    bad_arguments(option + " expects a whole number >= 0, not '" + text + "'");
+  return v;
+}
+
+// "LO:HI" as two numbers.
+std::pair<double, double> pair_of(const std::string& option, const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) bad_arguments(option + " expects two numbers as LO:HI, not '" + text + "'");
+  return {number_of(option, text.substr(0, colon)), number_of(option, text.substr(colon + 1))};
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> args;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (options_done || a.size() < 2 || a[0] != '-') {
+      args.push_back(a);
+      continue;
+    }
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) bad_arguments(a + " expects a value");
+      return argv[++i];
+    };
+    if (a == "--") {
+      options_done = true;
+    } else if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (a == "--version") {
+      std::fputs("latticefit 1.0\n", stdout);
+      std::exit(0);
+    } else if (a == "--max-area") {
+      o.limits.max_area = number_of(a, value());
+      if (!(o.limits.max_area > 0.0)) bad_arguments("--max-area must be above 0");
+    } else if (a == "--max-atoms") {
+      o.limits.max_atoms = count_of(a, value());
+      if (o.limits.max_atoms < 1) bad_arguments("--max-atoms must be at least 1");
+    } else if (a == "--max-strain") {
+      o.limits.max_strain = number_of(a, value());
+      if (!(o.limits.max_strain >= 0.0 && o.limits.max_strain < 1.0))
+        bad_arguments("--max-strain must lie from 0 up to (not including) 1");
+    } else if (a == "--twist") {
+      auto [lo, hi] = pair_of(a, value());
+      if (!(lo >= -180.0 && lo <= hi && hi <= 180.0)) bad_arguments("--twist needs -180 <= LO <= HI <= 180");
+      o.limits.twist_window = true, o.limits.twist_lo = lo, o.limits.twist_hi = hi;
+    } else if (a == "--max-length") {
+      o.limits.max_length = number_of(a, value());
+      if (!(o.limits.max_length > 0.0)) bad_arguments("--max-length must be above 0");
+    } else if (a == "--show") {
+      o.show = static_cast<std::size_t>(count_of(a, value()));
+    } else if (a == "--write") {
+      o.write = static_cast<std::size_t>(count_of(a, value()));
+    } else if (a == "-o" || a == "--out") {
+      o.out = value();
+      if (o.out.empty()) bad_arguments(a + " expects a directory");
+    } else if (a == "--overwrite") {
+      o.overwrite = true;
+    } else if (a == "--csv") {
+      o.csv = value();
+      if (o.csv.empty()) bad_arguments("--csv expects a file name");
+    } else if (a == "--json") {
+      o.json = value();
+      if (o.json.empty()) bad_arguments("--json expects a file name");
+    } else if (a == "--multiples") {
+      o.rules.multiples = true;
+    } else if (a == "--keep-mirrors") {
+      o.rules.keep_mirrors = true;
+    } else if (a == "--no-symmetry") {
+      o.symmetry = false;
+    } else if (a == "--zsl") {
+      auto [len, ang] = pair_of(a, value());
+      if (!(len >= 0.0 && ang >= 0.0)) bad_arguments("--zsl needs LEN >= 0 and ANG >= 0");
+      o.zsl = true, o.zsl_length = len, o.zsl_angle_deg = ang;
+    } else {
+      bad_arguments("unknown option " + a);
+    }
+  }
+  if (args.size() != 2) bad_arguments("expected CELL_A CELL_B, got " + std::to_string(args.size()) + " argument(s)");
+  for (const auto& a : args)
+    if (a.empty()) bad_arguments("an empty file name");
+  if (!o.csv.empty() && o.csv == o.json && o.csv != "-") bad_arguments("--csv and --json name the same file");
+  if (o.csv == "-" && o.json == "-") bad_arguments("--csv and --json cannot both go to standard output");
+  o.cell_a = args[0], o.cell_b = args[1];
+  return o;
+}
+
+// ZSL's test on one correspondence: both pairs of vector lengths within a
+// relative amount, the angles between the two vectors within ANG degrees.
+bool passes_zsl(const Options& o, const Hit& h) {
+  const double r1 = norm(row1(h.v)) / norm(row1(h.u)) - 1.0, r2 = norm(row2(h.v)) / norm(row2(h.u)) - 1.0;
+  return std::fabs(r1) <= o.zsl_length * (1.0 + kLimitSlack) && std::fabs(r2) <= o.zsl_length * (1.0 + kLimitSlack) &&
+         std::fabs(angle_between_deg(h.u) - angle_between_deg(h.v)) <= o.zsl_angle_deg * (1.0 + kLimitSlack);
+}
+
+std::vector<Match> find_matches(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
+                                const std::vector<LayerOperation>& group) {
+  Collector collect(a, b, lim, group, o.rules);
+  search(a, b, lim, [&](const Hit& h) {
+    if (!o.zsl || passes_zsl(o, h)) collect.add(h);
+  });
+  return collect.ranked();
+}
+
+// The nearest misses when nothing matched: the same search with a looser
+// strain limit, the smallest mismatch first.
+std::vector<Match> nearest_misses(const Options& o, const Layer& a, const Layer& b,
+                                  const std::vector<LayerOperation>& group) {
+  for (double loose : {0.1, 0.25, 0.5}) {
+    if (loose <= o.limits.max_strain) continue;
+    Limits lim = o.limits;
+    lim.max_strain = loose;
+    std::vector<Match> found = find_matches(o, a, b, lim, group);
+    if (found.size() >= 3 || loose == 0.5) {
+      std::stable_sort(found.begin(), found.end(),
+                       [](const Match& x, const Match& y) { return x.strain_max < y.strain_max; });
+      return found;
+    }
+  }
+  return {};
+}
+
+void check_limits(const Options& o, const Layer& a, const Layer& b) {
+  const std::int64_t n = max_index(a, b, o.limits);
+  // 0.82 n^2 sublattices: decide on the estimate for huge n.
+  const double estimate = 0.82 * static_cast<double>(n) * static_cast<double>(n);
+  if (estimate > 2.0 * kMaxEnumeration ||
+      (estimate > 0.5 * kMaxEnumeration && static_cast<double>(sublattice_count(n)) > kMaxEnumeration))
+    throw cell_file::InputError(a.path, 0,
+                               "the limits would try more than 10^8 sublattices of this cell (all of index up to " +
+                                   std::to_string(n) + "); lower --max-area or --max-atoms");
+  if (partner_estimate(a, b, o.limits) > kMaxEnumeration)
+    throw cell_file::InputError(b.path, 0,
+                               "the limits would list more than 10^8 vectors of this cell; lower --max-area, "
+                               "--max-strain or --max-length");
+}
+
+void warn_centring(const Layer& c, const LayerSymmetry& s) {
+  if (s.centrings.empty()) return;
+  std::string t;
+  textio::edit::shortest(t, s.centrings.front().x);
+  t += ", ";
+  textio::edit::shortest(t, s.centrings.front().y);
+  to_stderr("latticefit: warning: " + c.path + ": the cell is not primitive (its atoms repeat after the translation (" +
+            t + ") of vectors 1 and 2); matches that need that translation are not found, and its lattice may "
+            "lack symmetry that the layer has");
+}
+
+// Refuses matrix files of an earlier run in the directory, or returns the
+// numbers of those beyond the new ones, to be removed with --overwrite.
+std::vector<int> stale_matrix_files(const Options& o, std::size_t writing) {
+  std::vector<int> stale;
+  if (writing == 0) return stale;
+  for (int n : matrix_files_in(o.out)) {
+    if (!o.overwrite)
+      throw OutputError("latticefit: " + o.out + ": holds matrix files of an earlier run (TRAN_A" + std::to_string(n) +
+                        " or TRAN_B" + std::to_string(n) + "); use --overwrite to replace them or --out for another "
+                        "directory");
+    if (static_cast<std::size_t>(n) > writing) stale.push_back(n);
+  }
+  return stale;
+}
+
+int run(const Options& o) {
+  const Layer a = read_layer(kUnitCellA, o.cell_a);
+  const Layer b = read_layer(kUnitCellB, o.cell_b);
+  const LayerSymmetry sym_a = find_symmetry(a, !o.symmetry), sym_b = find_symmetry(b, !o.symmetry);
+  warn_centring(a, sym_a);
+  warn_centring(b, sym_b);
+  check_limits(o, a, b);
+  {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.out, ec))
+      throw OutputError("latticefit: " + o.out + ": no such directory");
+  }
+
+  const std::vector<LayerOperation> group = structure_group(sym_a, sym_b, o.rules.keep_mirrors);
+  const std::vector<Match> matches = find_matches(o, a, b, o.limits, group);
+  if (matches.size() > kManyMatches)
+    to_stderr("latticefit: warning: " + std::to_string(matches.size()) +
+              " matches; lower --max-area or --max-strain to see fewer");
+  const std::size_t writing = std::min(o.write, matches.size());
+  const std::vector<int> stale = stale_matrix_files(o, writing);
+
+  const Inputs in{a, b, sym_a, sym_b, o.limits, o.rules, o.symmetry};
+  const bool table = o.csv != "-" && o.json != "-";
+  if (table) {
+    print_inputs(in);
+    if (matches.empty())
+      print_misses(nearest_misses(o, a, b, group));
+    else
+      print_matches(matches, o.show, writing);
+  }
+
+  OutputFiles files;
+  try {
+    if (o.csv == "-") write_csv(textio::kConsoleOut, matches, writing);
+    if (o.json == "-") write_json(textio::kConsoleOut, in, matches, writing);
+    if (!o.csv.empty() && o.csv != "-") {
+      files.open(kUnitCsv, o.csv);
+      write_csv(kUnitCsv, matches, writing);
+    }
+    if (!o.json.empty() && o.json != "-") {
+      files.open(kUnitJson, o.json);
+      write_json(kUnitJson, in, matches, writing);
+    }
+    for (std::size_t k = 0; k < writing; ++k) {
+      files.open(kUnitTranA, in_dir(o.out, tran_a_name(k + 1, writing)));
+      write_matrix(kUnitTranA, matches[k].c.pa);
+      files.open(kUnitTranB, in_dir(o.out, tran_b_name(k + 1, writing)));
+      write_matrix(kUnitTranB, matches[k].c.pb);
+    }
+    files.commit();
+  } catch (const textio::Failure& f) {
+    const std::string path = files.path_of(f.unit);
+    files.discard();
+    throw OutputError("latticefit: cannot write " + (path.empty() ? f.file : path) + ": " +
+                      textio::failure_text(f.message, f.unit, f.file).substr(0, textio::failure_text(f.message, f.unit, f.file).find(", unit ")));
+  } catch (...) {
+    files.discard();
+    throw;
+  }
+  for (int n : stale) {
+    std::error_code ec;
+    std::filesystem::remove(in_dir(o.out, "TRAN_A" + std::to_string(n)), ec);
+    std::filesystem::remove(in_dir(o.out, "TRAN_B" + std::to_string(n)), ec);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = parse(argc, argv);
+  const textio::FailuresToCaller failures;
+  try {
+    return run(o);
+  } catch (const cell_file::InputError& e) {
+    to_stderr(std::string("latticefit: ") + e.what());
+  } catch (const OutputError& e) {
+    to_stderr(e.what());
+  } catch (const textio::Failure& f) {
+    to_stderr("latticefit: " + f.file + ": " + textio::failure_text(f.message, f.unit, f.file));
+  }
+  return 1;
+}

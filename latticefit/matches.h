@@ -1,0 +1,85 @@
+// From raw correspondences to the rows the program reports: equivalent
+// ones merged into one class with a representative and a count of
+// variants, multiples dropped, each written in the basis the matrix files
+// use, and the classes ranked by atoms, mismatch, |twist| and key.
+#pragma once
+
+#include <cstdint>        // int64_t
+#include <unordered_map>  // classes by key
+#include <vector>         // rows
+
+#include "equivalence.h"  // Correspondence, Key, LayerOperation
+#include "layer.h"        // Layer
+#include "search.h"       // Hit, Limits
+#include "strain.h"       // Biot, StackedCell
+
+namespace latticefit {
+
+// One reported match, everything computed from the matrices as written.
+struct Match {
+  Correspondence c;  // rows as in TRAN_A<n> and TRAN_B<n>
+  Key key;           // the smallest key over the structure's variants
+  std::int64_t cells_a = 0, cells_b = 0, atoms_a = 0, atoms_b = 0;
+  double area_a = 0.0, area_b = 0.0;
+  double twist_deg = 0.0;   // polar twist of B against A
+  lattice::Strain2 strain;  // principal strains of F
+  double strain_max = 0.0;
+  Biot biot;
+  StackedCell stacked;  // per-layer strains and twist in the built cell
+  double len_a1 = 0.0, len_a2 = 0.0, angle_a = 0.0, len_b1 = 0.0, len_b2 = 0.0, angle_b = 0.0;
+  std::int64_t variants = 0;  // distinct correspondences merged into this row
+  bool turned = false;  // written in another basis so that cellgrow --pair keeps B's axes
+};
+
+struct MergeRules {
+  bool multiples = false;     // keep supercells of smaller matches
+  bool keep_mirrors = false;  // a mirrored bilayer is a match of its own
+};
+
+class Collector {
+ public:
+  // group: the operations of structure_group (only the identity pair for
+  // no merging by symmetry).
+  Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group, MergeRules rules);
+
+  // Takes one correspondence of the search.
+  void add(const Hit& h);
+
+  // The distinct matches, ranked.
+  std::vector<Match> ranked() const;
+
+  // The number of correspondences taken so far (before merging).
+  std::int64_t raw() const { return raw_; }
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const;
+  };
+  struct Class {
+    Correspondence best;
+    double best_twist;
+    Key best_key, key;
+    std::int64_t variants = 0;
+  };
+  const Layer& a_;
+  const Layer& b_;
+  Limits lim_;
+  std::vector<LayerOperation> group_;
+  MergeRules rules_;
+  std::unordered_map<Key, std::size_t, KeyHash> seen_;
+  std::vector<Class> classes_;
+  std::int64_t raw_ = 0;
+};
+
+// The twist of a correspondence, from the cells' bases.
+double correspondence_twist(const Layer& a, const Layer& b, const Correspondence& c);
+
+// The reported row of one correspondence: its basis reduced on A's side,
+// turned by a quarter if cellgrow --pair would exchange B's axes, and every
+// quantity of the row.
+Match describe_match(const Layer& a, const Layer& b, const Correspondence& c);
+
+// Ranking: total atoms, mismatch, |twist|, key.
+bool ranks_before(const Match& x, const Match& y);
+
+}  // namespace latticefit

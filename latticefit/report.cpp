@@ -1,0 +1,240 @@
+#include "report.h"
+
+#include <array>  // rows of items
+#include <cmath>  // fabs
+
+#include "textio.h"  // write_formatted, kConsoleOut, edit::shortest
+
+namespace latticefit {
+namespace {
+
+using textio::kConsoleOut;
+
+void line(int unit, std::string_view text) {
+  static const textio::Format plain("(A)");
+  textio::write_formatted(unit, plain, {text});
+}
+
+std::string num(double v) {
+  std::string s;
+  textio::edit::shortest(s, v);
+  return s;
+}
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string matrix_json(const IMat2& m) {
+  return "[[" + std::to_string(m.a) + "," + std::to_string(m.b) + "],[" + std::to_string(m.c) + "," +
+         std::to_string(m.d) + "]]";
+}
+
+// The fields of one match, in the order of the CSV columns.
+struct Field {
+  const char* name;
+  std::string text;
+  bool is_text = false;  // quoted in JSON
+};
+
+std::vector<Field> fields(const Match& m, std::size_t n, std::size_t written) {
+  auto i = [](std::int64_t v) { return std::to_string(v); };
+  const StackedCell& s = m.stacked;
+  return {{"n", i(static_cast<std::int64_t>(n))},
+          {"cells_a", i(m.cells_a)},
+          {"cells_b", i(m.cells_b)},
+          {"atoms_a", i(m.atoms_a)},
+          {"atoms_b", i(m.atoms_b)},
+          {"area_a", num(m.area_a)},
+          {"area_b", num(m.area_b)},
+          {"twist_deg", num(m.twist_deg)},
+          {"twist_stacked_deg", num(s.twist_deg)},
+          {"strain_max", num(m.strain_max)},
+          {"strain_1", num(m.strain.e1)},
+          {"strain_2", num(m.strain.e2)},
+          {"exx", num(m.biot.exx)},
+          {"eyy", num(m.biot.eyy)},
+          {"exy", num(m.biot.exy)},
+          {"layer_a_strain_1", num(s.layer_a.e1)},
+          {"layer_a_strain_2", num(s.layer_a.e2)},
+          {"layer_b_strain_1", num(s.layer_b.e1)},
+          {"layer_b_strain_2", num(s.layer_b.e2)},
+          {"len_a1", num(m.len_a1)},
+          {"len_a2", num(m.len_a2)},
+          {"angle_a", num(m.angle_a)},
+          {"len_b1", num(m.len_b1)},
+          {"len_b2", num(m.len_b2)},
+          {"angle_b", num(m.angle_b)},
+          {"variants", i(m.variants)},
+          {"pa11", i(m.c.pa.a)},
+          {"pa12", i(m.c.pa.b)},
+          {"pa21", i(m.c.pa.c)},
+          {"pa22", i(m.c.pa.d)},
+          {"pb11", i(m.c.pb.a)},
+          {"pb12", i(m.c.pb.b)},
+          {"pb21", i(m.c.pb.c)},
+          {"pb22", i(m.c.pb.d)},
+          {"tran_a", tran_a_name(n, written), true},
+          {"tran_b", tran_b_name(n, written), true}};
+}
+
+void print_rows(const std::vector<Match>& rows, std::size_t count, std::size_t written) {
+  static const textio::Format row("(I5,2I8,I9,2F10.2,F10.4,6F9.4,2F9.3,F8.2,A)");
+  line(kConsoleOut,
+       "    #  cells A  cells B    atoms    area A    area B     twist   strain of B on A    layer A in stack"
+       "   layer B in stack     |A1|     |A2|  angle  merged  files");
+  line(kConsoleOut,
+       "                          A + B     Ang^2     Ang^2       deg    1 / %    2 / %    1 / %    2 / %"
+       "    1 / %    2 / %      Ang      Ang    deg");
+  for (std::size_t k = 0; k < count && k < rows.size(); ++k) {
+    const Match& m = rows[k];
+    std::string tail = "  x" + std::to_string(m.variants);
+    tail.resize(tail.size() < 8 ? 8 : tail.size(), ' ');
+    const std::string ta = tran_a_name(k + 1, written);
+    if (!ta.empty()) tail += "  " + ta + " " + tran_b_name(k + 1, written);
+    const std::array<textio::Item, 17> items{
+        static_cast<std::int32_t>(k + 1), static_cast<std::int32_t>(m.cells_a), static_cast<std::int32_t>(m.cells_b),
+        static_cast<std::int32_t>(m.atoms_a + m.atoms_b), m.area_a, m.area_b, m.twist_deg,
+        m.strain.e1 * 100.0, m.strain.e2 * 100.0, m.stacked.layer_a.e1 * 100.0,
+        m.stacked.layer_a.e2 * 100.0, m.stacked.layer_b.e1 * 100.0, m.stacked.layer_b.e2 * 100.0, m.len_a1, m.len_a2, m.angle_a, textio::Item(tail)};
+    textio::write_formatted(kConsoleOut, row, items);
+  }
+}
+
+void print_cell(const char* label, const Layer& c, const LayerSymmetry& s) {
+  static const textio::Format values("(F13.6,F13.6,F12.4,F14.6,A)");
+  line(kConsoleOut, std::string(label) + c.path + "  " + c.cell.name + "  " + c.formula + ", " + std::to_string(c.atoms) +
+                        " atoms");
+  line(kConsoleOut, "   |1| / Ang    |2| / Ang  angle / deg  area / Ang^2   symmetry from the atoms");
+  const Vec2 v1 = row1(c.basis), v2 = row2(c.basis);
+  textio::write_formatted(kConsoleOut, values,
+                          {norm(v1), norm(v2), angle_between_deg(c.basis), c.area, "   " + describe(s)});
+}
+
+}  // namespace
+
+std::string tran_a_name(std::size_t n, std::size_t written) {
+  return n <= written ? "TRAN_A" + std::to_string(n) : std::string();
+}
+std::string tran_b_name(std::size_t n, std::size_t written) {
+  return n <= written ? "TRAN_B" + std::to_string(n) : std::string();
+}
+
+void print_inputs(const Inputs& in) {
+  print_cell("cell A (upper layer): ", in.a, in.sym_a);
+  print_cell("cell B (lower layer): ", in.b, in.sym_b);
+  const Limits& l = in.limits;
+  line(kConsoleOut, "limits: each supercell at most " + num(l.max_area) + " Ang^2, largest principal strain at most " +
+                        num(l.max_strain) + ", twist " +
+                        (l.twist_window ? "from " + num(l.twist_lo) + " to " + num(l.twist_hi) + " deg" : std::string("any")) +
+                        ", atoms " + (l.max_atoms < 0 ? std::string("any") : "at most " + std::to_string(l.max_atoms)) +
+                        ", vectors " + (l.max_length < 0 ? std::string("any length") : "at most " + num(l.max_length) + " Ang"));
+  std::string merged = "merged: other supercell bases";
+  if (in.symmetry) merged += in.rules.keep_mirrors ? ", layer rotations" : ", layer rotations, mirrored bilayers";
+  merged += in.rules.multiples ? "; supercells of smaller matches kept" : "; supercells of smaller matches left out";
+  line(kConsoleOut, merged);
+}
+
+void print_matches(const std::vector<Match>& matches, std::size_t show, std::size_t written) {
+  const std::size_t count = show == 0 ? matches.size() : show;
+  line(kConsoleOut, std::to_string(matches.size()) + " distinct match(es)" +
+                        (count < matches.size() ? ", the first " + std::to_string(count) + " shown" : std::string()) +
+                        "; strains are principal strains (s - 1): of B fitted onto A, and of each layer in the cell "
+                        "cellgrow --pair and plystak build");
+  print_rows(matches, count, written);
+}
+
+void print_misses(const std::vector<Match>& misses) {
+  line(kConsoleOut, "no match within the limits; the nearest misses with the other limits kept:");
+  print_rows(misses, 3, 0);
+}
+
+void write_csv(int unit, const std::vector<Match>& matches, std::size_t written) {
+  std::string head;
+  for (const Field& f : fields(Match{}, 0, 0)) head += (head.empty() ? "" : ",") + std::string(f.name);
+  line(unit, head);
+  for (std::size_t k = 0; k < matches.size(); ++k) {
+    std::string rec;
+    bool first = true;
+    for (const Field& f : fields(matches[k], k + 1, written)) {
+      if (!first) rec += ',';
+      first = false;
+      rec += f.text;
+    }
+    line(unit, rec);
+  }
+}
+
+void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written) {
+  auto cell = [](const char* key, const Layer& c, const LayerSymmetry& s) {
+    std::string t = std::string("  \"") + key + "\": {\"file\": " + json_string(c.path) + ", \"name\": " +
+                    json_string(c.cell.name) + ", \"formula\": " + json_string(c.formula) +
+                    ", \"atoms\": " + std::to_string(c.atoms) + ", \"vector_1\": [" + num(c.basis.a) + ", " +
+                    num(c.basis.b) + "], \"vector_2\": [" + num(c.basis.c) + ", " + num(c.basis.d) + "], \"area\": " +
+                    num(c.area) + ", \"rotations\": [";
+    for (std::size_t k = 0; k < s.rotations.size(); ++k) t += (k ? ", " : "") + matrix_json(s.rotations[k]);
+    t += "], \"mirrors\": [";
+    for (std::size_t k = 0; k < s.mirrors.size(); ++k) t += (k ? ", " : "") + matrix_json(s.mirrors[k]);
+    t += "], \"centrings\": [";
+    for (std::size_t k = 0; k < s.centrings.size(); ++k)
+      t += (k ? ", [" : "[") + num(s.centrings[k].x) + ", " + num(s.centrings[k].y) + "]";
+    return t + "]},";
+  };
+  const Limits& l = in.limits;
+  auto opt = [](double v) { return v < 0.0 ? std::string("null") : num(v); };
+  line(unit, "{");
+  line(unit, "  \"program\": \"latticefit 1.0\",");
+  line(unit, cell("cell_a", in.a, in.sym_a));
+  line(unit, cell("cell_b", in.b, in.sym_b));
+  line(unit, "  \"limits\": {\"max_area\": " + num(l.max_area) + ", \"max_atoms\": " +
+                 (l.max_atoms < 0 ? std::string("null") : std::to_string(l.max_atoms)) + ", \"max_strain\": " +
+                 num(l.max_strain) + ", \"twist\": " +
+                 (l.twist_window ? "[" + num(l.twist_lo) + ", " + num(l.twist_hi) + "]" : std::string("null")) +
+                 ", \"max_length\": " + opt(l.max_length) + ", \"multiples\": " + (in.rules.multiples ? "true" : "false") +
+                 ", \"keep_mirrors\": " + (in.rules.keep_mirrors ? "true" : "false") +
+                 ", \"symmetry\": " + (in.symmetry ? "true" : "false") + "},");
+  line(unit, "  \"matches\": [");
+  for (std::size_t k = 0; k < matches.size(); ++k) {
+    std::string rec = "    {";
+    bool first = true;
+    for (const Field& f : fields(matches[k], k + 1, written)) {
+      if (!first) rec += ", ";
+      first = false;
+      rec += "\"" + std::string(f.name) + "\": ";
+      rec += f.is_text ? (f.text.empty() ? std::string("null") : json_string(f.text)) : f.text;
+    }
+    line(unit, rec + (k + 1 < matches.size() ? "}," : "}"));
+  }
+  line(unit, "  ]");
+  line(unit, "}");
+}
+
+void write_matrix(int unit, const IMat2& p) {
+  static const textio::Format header("(A24)");
+  std::size_t w = 4;
+  for (std::int64_t v : {p.a, p.b, p.c, p.d}) {
+    const std::size_t len = std::to_string(v).size() + 1;
+    if (len > w) w = len;
+  }
+  const textio::Format row("(3I" + std::to_string(w) + ")");
+  textio::write_formatted(unit, header, {"# TRANSFORMATION  MATRIX"});
+  textio::write_formatted(unit, row, {static_cast<std::int32_t>(p.a), static_cast<std::int32_t>(p.b), std::int32_t{0}});
+  textio::write_formatted(unit, row, {static_cast<std::int32_t>(p.c), static_cast<std::int32_t>(p.d), std::int32_t{0}});
+  textio::write_formatted(unit, row, {std::int32_t{0}, std::int32_t{0}, std::int32_t{1}});
+}
+
+}  // namespace latticefit

@@ -1,0 +1,50 @@
+// What latticefit shows and writes: the table on standard output, every
+// match as CSV or JSON, and the matrix files in the four-record layout
+// cellgrow reads.
+#pragma once
+
+#include <string>  // names
+#include <vector>  // rows
+
+#include "layer.h"     // Layer
+#include "matches.h"   // Match
+#include "search.h"    // Limits
+#include "symmetry.h"  // LayerSymmetry
+
+namespace latticefit {
+
+struct Inputs {
+  const Layer& a;
+  const Layer& b;
+  const LayerSymmetry& sym_a;
+  const LayerSymmetry& sym_b;
+  const Limits& limits;
+  MergeRules rules;
+  bool symmetry = true;  // merged by the layers' symmetry
+};
+
+// The names of the matrix files of row n (1-based), empty past `written`.
+std::string tran_a_name(std::size_t n, std::size_t written);
+std::string tran_b_name(std::size_t n, std::size_t written);
+
+// The blocks of both cells and the limits.
+void print_inputs(const Inputs& in);
+
+// The count of matches and the first `show` rows (0: all), with the names
+// of the matrix files written for the first `written`.
+void print_matches(const std::vector<Match>& matches, std::size_t show, std::size_t written);
+
+// Nothing matched: that, and the nearest misses found with a looser strain.
+void print_misses(const std::vector<Match>& misses);
+
+// Every match as CSV records on a connected channel.
+void write_csv(int unit, const std::vector<Match>& matches, std::size_t written);
+
+// The inputs and every match as one JSON document on a connected channel.
+void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written);
+
+// The matrix file of P on a connected channel: the header, P's rows with a
+// 0 appended and the row 0 0 1, in I4 fields or wider where needed.
+void write_matrix(int unit, const IMat2& p);
+
+}  // namespace latticefit

@@ -1,0 +1,138 @@
+#include "search.h"
+
+#include <algorithm>  // sort, lower_bound
+#include <cmath>      // sqrt, floor, asin, fabs
+#include <vector>     // the partner list
+
+namespace latticefit {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Partner {
+  double length;
+  double angle_deg;
+  std::int64_t i, j;
+  Vec2 v;
+};
+
+bool unlimited(double v) { return v < 0.0; }
+
+// The longest first vector of a reduced basis of area s: |u1|^2 sin 60 <= s.
+double longest_first(double s) { return std::sqrt(2.0 * s / std::sqrt(3.0)); }
+
+double first_bound(const Layer& a, const Limits& lim, std::int64_t n) {
+  double r = longest_first(static_cast<double>(n) * a.area) * (1.0 + kLimitSlack);
+  if (!unlimited(lim.max_length) && lim.max_length * (1.0 + kLimitSlack) < r) r = lim.max_length * (1.0 + kLimitSlack);
+  return r;
+}
+
+double partner_bound(const Layer& a, const Limits& lim, std::int64_t n) {
+  double r = first_bound(a, lim, n) / (1.0 - lim.max_strain) * (1.0 + kLimitSlack);
+  if (!unlimited(lim.max_length) && lim.max_length * (1.0 + kLimitSlack) < r) r = lim.max_length * (1.0 + kLimitSlack);
+  return r;
+}
+
+std::vector<Partner> partners(const Layer& b, double radius) {
+  std::vector<Partner> list;
+  points_in_disc(b.basis, {0.0, 0.0}, radius, [&](std::int64_t i, std::int64_t j) {
+    if (i == 0 && j == 0) return;
+    const Vec2 v = combine(i, j, b.basis);
+    const double len = norm(v);
+    if (len <= radius) list.push_back({len, angle_deg(v), i, j, v});
+  });
+  std::sort(list.begin(), list.end(), [](const Partner& x, const Partner& y) { return x.length < y.length; });
+  return list;
+}
+
+}  // namespace
+
+bool twist_allowed(const Limits& lim, double t) {
+  return !lim.twist_window || (t >= lim.twist_lo - 1e-9 && t <= lim.twist_hi + 1e-9);
+}
+
+std::int64_t max_index(const Layer& a, const Layer& b, const Limits& lim) {
+  double n = std::floor(lim.max_area / a.area * (1.0 + kLimitSlack));
+  if (lim.max_atoms >= 0) {
+    const double by_atoms = std::floor(static_cast<double>(lim.max_atoms - b.atoms) / static_cast<double>(a.atoms));
+    if (by_atoms < n) n = by_atoms;
+  }
+  if (!(n >= 0.0)) return 0;
+  return n > 4e18 ? static_cast<std::int64_t>(4e18) : static_cast<std::int64_t>(n);
+}
+
+std::int64_t sublattice_count(std::int64_t n) {
+  // sum over d of floor(n / d), in blocks of equal quotients
+  std::int64_t total = 0;
+  for (std::int64_t d = 1; d <= n;) {
+    const std::int64_t q = n / d, last = n / q;
+    total += q * (last - d + 1);
+    d = last + 1;
+  }
+  return total;
+}
+
+double partner_estimate(const Layer& a, const Layer& b, const Limits& lim) {
+  const double r = partner_bound(a, lim, max_index(a, b, lim));
+  return kPi * r * r / b.area;
+}
+
+void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found) {
+  const std::int64_t nmax = max_index(a, b, lim);
+  if (nmax < 1) return;
+  const double eps = lim.max_strain;
+  const double lo_factor = (1.0 - kLimitSlack) / (1.0 + eps), hi_factor = (1.0 + kLimitSlack) / (1.0 - eps);
+  // Singular values within [1 - eps, 1 + eps], the slack applied to them.
+  const double e_hi = (1.0 + eps) * (1.0 + kLimitSlack) - 1.0, e_lo = (1.0 - eps) * (1.0 - kLimitSlack) - 1.0;
+  const double disc_factor = 1.0 / (1.0 - eps) - 1.0 / (1.0 + eps) + 1e-9;
+  const double area_cap = lim.max_area * (1.0 + kLimitSlack);
+  const double length_cap = unlimited(lim.max_length) ? -1.0 : lim.max_length * (1.0 + kLimitSlack);
+  // The angle between v and S v for singular values within the strain limit.
+  const double lean_deg = std::asin(eps < 1.0 ? eps : 1.0) * 180.0 / kPi + 1e-7;
+  const bool window = lim.twist_window && lim.twist_hi - lim.twist_lo + 2.0 * lean_deg < 360.0;
+  const double mid = (lim.twist_lo + lim.twist_hi) * 0.5, half = (lim.twist_hi - lim.twist_lo) * 0.5 + lean_deg;
+
+  const std::vector<Partner> list = partners(b, partner_bound(a, lim, nmax));
+  for (std::int64_t n = 1; n <= nmax; ++n) {
+    const double area_u = static_cast<double>(n) * a.area;
+    for (std::int64_t d = 1; d <= n; ++d) {
+      if (n % d != 0) continue;
+      const std::int64_t first = n / d;
+      for (std::int64_t off = 0; off < d; ++off) {
+        const IMat2 pa = reduce(IMat2{first, off, 0, d}, a.basis);
+        const Vec2 u1 = combine(pa.a, pa.b, a.basis), u2 = combine(pa.c, pa.d, a.basis);
+        const double len1 = norm(u1);
+        if (length_cap >= 0.0 && norm(u2) > length_cap) continue;
+        const double alpha = dot(u1, u2) / (len1 * len1), beta = cross(u1, u2) / (len1 * len1);
+        const double radius = disc_factor * area_u / len1;
+        const double angle_u = angle_deg(u1);
+        auto it = std::lower_bound(list.begin(), list.end(), len1 * lo_factor,
+                                   [](const Partner& p, double x) { return p.length < x; });
+        for (; it != list.end() && it->length <= len1 * hi_factor; ++it) {
+          if (window && std::fabs(wrap_deg(angle_u - it->angle_deg - mid)) > half) continue;
+          const Vec2 v1 = it->v;
+          const Vec2 centre{alpha * v1.x - beta * v1.y, alpha * v1.y + beta * v1.x};
+          points_in_disc(b.basis, centre, radius, [&](std::int64_t i, std::int64_t j) {
+            const IMat2 pb{it->i, it->j, i, j};
+            const std::int64_t db = det(pb);
+            if (db <= 0 || static_cast<double>(db) * b.area > area_cap) return;
+            if (lim.max_atoms >= 0 && a.atoms * n + b.atoms * db > lim.max_atoms) return;
+            const Vec2 v2 = combine(i, j, b.basis);
+            if (length_cap >= 0.0 && (it->length > length_cap || norm(v2) > length_cap)) return;
+            Hit h;
+            h.u = {u1.x, u1.y, u2.x, u2.y};
+            h.v = {v1.x, v1.y, v2.x, v2.y};
+            h.strain = lattice::strain(deformation(h.u, h.v));
+            if (!(h.strain.e1 <= e_hi && h.strain.e2 >= e_lo)) return;
+            h.strain.rotation_degrees = wrap_deg(h.strain.rotation_degrees);
+            if (!twist_allowed(lim, h.strain.rotation_degrees)) return;
+            h.c = {pa, pb};
+            found(h);
+          });
+        }
+      }
+    }
+  }
+}
+
+}  // namespace latticefit

@@ -1,0 +1,55 @@
+// The search for every match within the limits, without an angle grid:
+// every sublattice of A by its Hermite normal form, reduced; every B vector
+// of the right length as partner of A's first vector (which fixes the
+// twist); the partner of the second vector in a small disc.
+#pragma once
+
+#include <cstdint>     // int64_t
+#include <functional>  // the visitor of matches
+
+#include "equivalence.h"  // Correspondence
+#include "layer.h"        // Layer
+#include "strain.h"       // Deformation, Principal
+
+namespace latticefit {
+
+// The limits of a search; a negative value means none.
+struct Limits {
+  double max_area = 400.0;      // each supercell, square Angstrom
+  std::int64_t max_atoms = -1;  // both supercells together
+  double max_strain = 0.05;     // largest principal strain of B fitted onto A
+  bool twist_window = false;    // false: every twist
+  double twist_lo = -180.0, twist_hi = 180.0;  // degrees, inclusive
+  double max_length = -1.0;     // longest supercell vector, Angstrom
+};
+
+// Limits are compared with this relative slack, so that a value exactly at
+// a limit (as its decimal text gives it) is inside.
+inline constexpr double kLimitSlack = 1e-12;
+
+// The largest sublattice index of A that the limits allow.
+std::int64_t max_index(const Layer& a, const Layer& b, const Limits& lim);
+
+// The number of sublattices of index 1 to n: the sum of the divisor sums.
+std::int64_t sublattice_count(std::int64_t n);
+
+// The number of B vectors the search keeps in its list (an estimate from
+// the area of the disc they fill).
+double partner_estimate(const Layer& a, const Layer& b, const Limits& lim);
+
+// One correspondence found: its matrices (A's rows a reduced basis), the
+// supercells in each layer's standard frame, F and its strains and twist.
+struct Hit {
+  Correspondence c;
+  Mat2 u, v;
+  lattice::Strain2 strain;  // principal strains and twist of F
+};
+
+// Every correspondence within the limits, once per sublattice pair and
+// pairing of rows.
+void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found);
+
+// Whether a twist lies in the window of the limits.
+bool twist_allowed(const Limits& lim, double twist_deg);
+
+}  // namespace latticefit
