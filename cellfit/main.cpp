@@ -8,6 +8,20 @@
 
 namespace {
 
+constexpr std::string_view kUsage =
+    "Usage: cellfit\n"
+    "\n"
+    "Matches two hexagonal cells (vectors 1 and 2 of equal length at 120\n"
+    "degrees). Reads cell A from 02_Graphene_POSCAR and cell B from\n"
+    "02_MoS2_POSCAR in the current directory (POSCAR records 1 to 5), prints\n"
+    "their in-plane lengths and mismatch, and for every pair of supercells\n"
+    "that agree within 5 % writes the matrices TRAN_A<n> and TRAN_B<n>.\n"
+    "Asks nothing. Build the supercells with cellgrow --pair.\n"
+    "\n"
+    "  -h, --help  print this help and exit\n"
+    "\n"
+    "The manual: man cellfit\n";
+
 using textio::kConsoleOut;
 
 void print(std::string_view line) { textio::write_list(kConsoleOut, {line}); }
@@ -49,4 +63,4 @@ void cellfit_main() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return textio::run_program(argc, argv, cellfit_main); }
+int main(int argc, char** argv) { return textio::run_program(argc, argv, cellfit_main, kUsage); }

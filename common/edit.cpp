@@ -5,6 +5,9 @@
 #include <cmath>     // isnan, isinf
 #include <cstdlib>   // abs
 #include <cstring>   // memcpy
+#include <optional>  // a mode guard only for subnormal values
+
+#include "fpmode.h"  // subnormal values rendered exactly
 
 namespace textio::edit {
 namespace {
@@ -25,7 +28,10 @@ bool fixed_text(std::string& out, double v, int w, int d) {
     first = big.data();
     last = first + big.size();
   }
+  std::optional<fpmode::ExactOperands> exact;
+  if (fpmode::subnormal(v)) exact.emplace();
   auto res = std::to_chars(first, last, v, std::chars_format::fixed, d);
+  exact.reset();
   std::string_view t(first, static_cast<std::size_t>(res.ptr - first));
   bool neg = !t.empty() && t.front() == '-';
   if (neg) t.remove_prefix(1);
@@ -362,7 +368,7 @@ void list_double(std::string& out, double v) {
     fixed(out, v, 24, 0);
     return;
   }
-  if (v == 0.0) {  // either sign
+  if (fpmode::zero(v)) {  // either sign; a subnormal value is not zero
     out += "  0.000000000000000E+000";
     return;
   }
@@ -387,6 +393,8 @@ void list_double(std::string& out, double v) {
     }
   }
   char buf[64];
+  std::optional<fpmode::ExactOperands> exact;
+  if (fpmode::subnormal(v)) exact.emplace();
   // The 15-digit rounding decides the form.
   auto r15 = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
   std::string_view s15(buf, static_cast<std::size_t>(r15.ptr - buf));

@@ -1,6 +1,6 @@
 #include "lattice.h"
 
-#include <cmath>  // sqrt, atan2, acos, fabs
+#include <cmath>  // sqrt, atan2, acos, fabs, cbrt
 
 namespace lattice {
 namespace {
@@ -36,6 +36,11 @@ LatticeMatrix inverse(const LatticeMatrix& L) {
     for (int i = 0; i < 3; ++i) r.v[i][j] = c[i] / det;
   }
   return r;
+}
+
+double length_factor(double scale, const LatticeMatrix& L) {
+  if (scale > 0.0) return scale;
+  return std::cbrt(-scale / std::fabs(determinant(L)));
 }
 
 Vec3 to_fractional(const Vec3& x, const LatticeMatrix& inv) {

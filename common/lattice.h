@@ -31,6 +31,11 @@ Vec3 scaled(const Vec3& v, double f);
 // The determinant, expanded along vector 1: v1 . (v2 x v3).
 double determinant(const LatticeMatrix& L);
 
+// The factor that turns lattice L as written into lengths, from the scale
+// record: the scale itself when positive; a negative scale is the cell
+// volume, and the factor cbrt(-scale / |det L|) gives that volume.
+double length_factor(double scale, const LatticeMatrix& L);
+
 // The inverse: each entry a cofactor of L divided by the determinant.
 // Positions as rows: x = f L, so f = x inverse(L).
 LatticeMatrix inverse(const LatticeMatrix& L);

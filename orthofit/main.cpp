@@ -8,6 +8,20 @@
 
 namespace {
 
+constexpr std::string_view kUsage =
+    "Usage: orthofit\n"
+    "\n"
+    "Matches two rectangular cells (vectors 1 and 2 at 90 degrees). Reads\n"
+    "cell A from 03_black_P_POSCAR and cell B from 03_Graphene_POSCAR_rect\n"
+    "in the current directory (POSCAR records 1 to 5), prints their in-plane\n"
+    "lengths, and for every pair of multiples that agree within 5 %, axis by\n"
+    "axis or crosswise, writes the matrices TRAN_A<n> and TRAN_B<n>.\n"
+    "Asks nothing. Build the supercells with cellgrow --pair.\n"
+    "\n"
+    "  -h, --help  print this help and exit\n"
+    "\n"
+    "The manual: man orthofit\n";
+
 using textio::kConsoleOut;
 
 void print(std::string_view line) { textio::write_list(kConsoleOut, {line}); }
@@ -50,4 +64,4 @@ void orthofit_main() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return textio::run_program(argc, argv, orthofit_main); }
+int main(int argc, char** argv) { return textio::run_program(argc, argv, orthofit_main, kUsage); }

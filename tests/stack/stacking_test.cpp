@@ -154,3 +154,48 @@ TEST(StackedFractions, NonFiniteReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- a layer made whole along vector 3 ---------------------------------
+
+struct ContiguousRow {
+  const char* name;
+  std::vector<double> z;         // fractional z as read, in file order
+  std::vector<double> expected;  // after make_contiguous, same order
+};
+
+TEST(MakeContiguous, LayersAcrossTheCellFaceBecomeWhole) {
+  const ContiguousRow rows[] = {
+      {"flat layer in the middle: unchanged", {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}},
+      {"thick layer in the middle: unchanged", {0.422, 0.5, 0.578}, {0.422, 0.5, 0.578}},
+      {"relaxed flat layer at the face", {0.00001, 0.99999, 0.00002}, {1.00001, 0.99999, 1.00002}},
+      {"centred on z = 0, any order", {0.078, 0.0, 0.922, 0.0}, {1.078, 1.0, 0.922, 1.0}},
+      {"one atom: unchanged", {0.9}, {0.9}},
+      // across the face as large as the largest inner gap: unchanged
+      {"wrap gap equal to the inner gap", {0.25, 0.75}, {0.25, 0.75}},
+      // two equal inner gaps larger than the wrap gap: the lower one
+      {"equal inner gaps: the lowest moves", {0.125, 0.4375, 0.5625, 0.875}, {1.125, 0.4375, 0.5625, 0.875}},
+      {"equal values below the gap all move", {0.02, 0.02, 0.98}, {1.02, 1.02, 0.98}},
+  };
+  for (const auto& r : rows) {
+    std::vector<Vec3> pos;
+    for (double z : r.z) pos.push_back({0.25, 0.5, z});
+    plystak::make_contiguous(pos);
+    ASSERT_EQ(pos.size(), r.expected.size()) << r.name;
+    for (std::size_t i = 0; i < pos.size(); ++i) {
+      EXPECT_EQ(pos[i][2], r.expected[i]) << r.name << ", atom " << i;
+      EXPECT_EQ(pos[i][0], 0.25) << r.name;
+    }
+  }
+}
+
+TEST(MakeContiguous, NonFiniteHeightLeavesTheTableAsItIs) {
+  std::vector<Vec3> pos{{0, 0, 0.01}, {0, 0, std::numeric_limits<double>::quiet_NaN()}, {0, 0, 0.99}};
+  plystak::make_contiguous(pos);
+  EXPECT_EQ(pos[0][2], 0.01);
+  EXPECT_TRUE(std::isnan(pos[1][2]));
+  EXPECT_EQ(pos[2][2], 0.99);
+}
+
+}  // namespace
