@@ -117,6 +117,9 @@ Options parse_options(int argc, char** argv) {
   o.supercell_b = args[1];
   if (!have_vacuum) throw BadArguments{"--vacuum V is required"};
   if (!have_distance) throw BadArguments{"--distance D is required"};
+  if (o.vacuum < 0.0 || o.distance < 0.0)
+    throw BadArguments{std::string(o.vacuum < 0.0 ? "--vacuum" : "--distance") +
+                       " must not be negative: the layers would overlap"};
   if (o.over_given && o.over == Options::Over::Registry && o.tran_a.empty())
     throw BadArguments{"--over registry needs the matrices of the pair: --tran TRAN_A TRAN_B"};
   if (o.tran_a.empty()) o.over = Options::Over::Supercell;

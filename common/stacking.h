@@ -7,7 +7,7 @@
 #include "lattice.h"  // LatticeMatrix
 #include "poscar.h"
 
-namespace plystak {
+namespace stacking {
 
 // The lattice in lengths: every vector times the length factor.
 lattice::LatticeMatrix in_lengths(const lattice::LatticeMatrix& AL, double factor);
@@ -48,4 +48,4 @@ Stack stack_layers(double VACUUM, double DIST, const HeightRange& a, const Heigh
 // height / CELL_C. False when any value to be written is not finite.
 bool to_stacked_fractions(std::vector<poscar::Vec3>& pos_a, std::vector<poscar::Vec3>& pos_b, const Stack& s);
 
-}  // namespace plystak
+}  // namespace stacking

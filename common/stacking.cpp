@@ -3,7 +3,7 @@
 #include <algorithm>  // sort
 #include <cmath>      // isfinite
 
-namespace plystak {
+namespace stacking {
 
 lattice::LatticeMatrix in_lengths(const lattice::LatticeMatrix& AL, double factor) {
   lattice::LatticeMatrix r;
@@ -76,4 +76,4 @@ bool to_stacked_fractions(std::vector<poscar::Vec3>& pos_a, std::vector<poscar::
   return finite;
 }
 
-}  // namespace plystak
+}  // namespace stacking

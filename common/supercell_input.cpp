@@ -8,7 +8,7 @@
 #include "lattice.h"  // is_cartesian, inverse, to_fractional
 #include "textio.h"
 
-namespace plystak {
+namespace stacking {
 namespace {
 
 using textio::kConsoleOut;
@@ -30,24 +30,31 @@ std::int32_t num_elements(std::string_view text) {
 }
 
 void read_structure(int unit, std::string_view file, poscar::Structure& s, double& LEN1, double& LEN2,
-                    std::string& LINE1, std::string& LINE2) {
+                    std::string& LINE1, std::string& LINE2, std::string_view program, bool report) {
   static const textio::Format found("(3X,A,I5,A)"), heading("(3X,A)"), plain("(A)"), row("(5X,I3,I6)"),
       total("(5X,A,I5)");
+  // One statement of the report, or nothing.
+  auto say = [report](const textio::Format* f, std::initializer_list<textio::Item> items) {
+    if (!report) return;
+    if (f) textio::write_formatted(kConsoleOut, *f, items);
+    else textio::write_list(kConsoleOut, items);
+  };
+  const std::string where = std::string(program) + ": " + std::string(file) + ": ";
   textio::open_unit(unit, file);
   textio::rewind_unit(unit);
   s.SYSNAME = poscar::read_title(unit, 8);
-  textio::write_list(kConsoleOut, {s.SYSNAME});
+  say(nullptr, {s.SYSNAME});
   s.SCALE = poscar::read_scale(unit);
   for (auto& v : s.AL.v) v = poscar::read_triple(unit);
   LEN1 = poscar::scaled_length(s.AL.v[0], s.SCALE);
-  textio::write_list(kConsoleOut, {LEN1});
+  say(nullptr, {LEN1});
   LEN2 = poscar::scaled_length(s.AL.v[1], s.SCALE);
-  textio::write_list(kConsoleOut, {LEN2});
+  say(nullptr, {LEN2});
 
   textio::read_record(unit, LINE1);
   textio::read_record(unit, LINE2);
   std::int32_t n = num_elements(LINE2);
-  textio::write_formatted(kConsoleOut, found, {"Found ", n, " atom type(s)"});
+  say(&found, {"Found ", n, " atom type(s)"});
 
   auto count = static_cast<std::size_t>(n > 0 ? n : 0);
   s.ELE_NAME.assign(count, std::string(2, ' '));
@@ -59,18 +66,18 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   for (auto& c : s.NITYPE) targets.emplace_back(c);
   textio::read_list(std::string_view(LINE2), targets);
 
-  textio::write_formatted(kConsoleOut, heading, {"Number of atom for each type:"});
-  textio::write_formatted(kConsoleOut, plain, {"     Type   No."});
+  say(&heading, {"Number of atom for each type:"});
+  say(&plain, {"     Type   No."});
   long long sum = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    textio::write_formatted(kConsoleOut, row, {static_cast<std::int32_t>(i + 1), s.NITYPE[i]});
+    say(&row, {static_cast<std::int32_t>(i + 1), s.NITYPE[i]});
     sum += s.NITYPE[i];
   }
   if (sum > std::numeric_limits<std::int32_t>::max() || sum < std::numeric_limits<std::int32_t>::min())
-    textio::refuse("plystak: " + std::string(file) + ": the atom counts add up to " + std::to_string(sum) +
+    textio::refuse(where + "the atom counts add up to " + std::to_string(sum) +
                    ", more than a structure can hold");
   s.NATOM = static_cast<std::int32_t>(sum);
-  textio::write_formatted(kConsoleOut, total, {"Total No. atom:", s.NATOM});
+  say(&total, {"Total No. atom:", s.NATOM});
 
   // Record 8, the mode record, after an optional selective-dynamics record.
   std::string mode(255, ' ');
@@ -82,7 +89,6 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   s.POS.reserve(static_cast<std::size_t>(std::clamp<std::int32_t>(s.NATOM, 0, 1 << 22)));
   for (std::int32_t i = 0; i < s.NATOM; ++i) s.POS.push_back(poscar::read_triple(unit));
 
-  const std::string where = "plystak: " + std::string(file) + ": ";
   if (n == 0)
     textio::refuse(where + "line 7, where the atom counts belong, holds no numbers: a file without the species "
                    "line (the VASP 4 layout)? add a line with the element names, in the order of the counts, "
@@ -102,4 +108,4 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   }
 }
 
-}  // namespace plystak
+}  // namespace stacking
