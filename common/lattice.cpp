@@ -1,6 +1,6 @@
 #include "lattice.h"
 
-#include <cmath>  // sqrt, atan2, acos, fabs, cbrt
+#include <cmath>  // sqrt, atan2, fabs, cbrt
 
 namespace lattice {
 namespace {
@@ -22,6 +22,10 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 double length(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
 Vec3 scaled(const Vec3& v, double f) { return {v[0] * f, v[1] * f, v[2] * f}; }
+
+double angle_degrees(const Vec3& a, const Vec3& b) {
+  return std::atan2(length(cross(a, b)), dot(a, b)) * kDegreesPerRadian;
+}
 
 double determinant(const LatticeMatrix& L) { return dot(L.v[0], cross(L.v[1], L.v[2])); }
 
@@ -83,7 +87,7 @@ Strain2 strain(const Deformation2& F) {
   // A proper F turns by the angle of its rotation-scaling part; a mirrored
   // one, after y -> -y first, by that of its mirror-scaling part.
   double turn = s.proper ? std::atan2(H, E) : std::atan2(G, P);
-  s.rotation_degrees = turn * (180.0 / std::acos(-1.0));
+  s.rotation_degrees = turn * kDegreesPerRadian;
   return s;
 }
 

@@ -28,6 +28,13 @@ double length(const Vec3& v);
 // v times f, component by component.
 Vec3 scaled(const Vec3& v, double f);
 
+// Degrees in one radian.
+inline constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+
+// The unsigned angle between a and b in degrees, atan2(|a x b|, a . b):
+// exact near 0 and 180 degrees, where an arc cosine loses its digits.
+double angle_degrees(const Vec3& a, const Vec3& b);
+
 // The determinant, expanded along vector 1: v1 . (v2 x v3).
 double determinant(const LatticeMatrix& L);
 

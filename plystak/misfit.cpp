@@ -1,6 +1,6 @@
 #include "misfit.h"
 
-#include <cmath>  // atan2, fabs, acos
+#include <cmath>  // fabs
 
 #include "textio.h"  // decimals_text
 
@@ -12,8 +12,7 @@ double in_plane_area(const lattice::LatticeMatrix& L) { return L.v[0][0] * L.v[1
 
 // The unsigned angle in degrees between the x, y parts of two vectors.
 double in_plane_angle(const lattice::Vec3& p, const lattice::Vec3& q) {
-  double c = p[0] * q[0] + p[1] * q[1], s = p[0] * q[1] - p[1] * q[0];
-  return std::atan2(std::fabs(s), c) * (180.0 / std::acos(-1.0));
+  return lattice::angle_degrees({p[0], p[1], 0.0}, {q[0], q[1], 0.0});
 }
 
 std::string percent(double strain) {

@@ -43,6 +43,25 @@ TEST(Lattice, DeterminantIsTheTripleProduct) {
   EXPECT_NEAR(lattice::determinant(hexagonal(2.0, 10.0)), 2.0 * 2.0 * std::sqrt(3.0) * 0.5 * 10.0, 1e-12);
 }
 
+TEST(Lattice, AnglesBetweenVectors) {
+  const struct {
+    Vec3 a, b;
+    double degrees;
+  } rows[] = {
+      {{2, 0, 0}, {0, 3, 0}, 90},
+      {{1, 0, 0}, {-0.5, std::sqrt(3.0) * 0.5, 0}, 120},
+      {{1, 0, 0}, {0.5, std::sqrt(3.0) * 0.5, 0}, 60},
+      {{1, 1, 1}, {2, 2, 2}, 0},
+      {{1, 0, 0}, {-4, 0, 0}, 180},
+      {{0, 0, 5}, {0, 1, 0}, 90},
+      // a nanoradian, which an arc cosine of the normalised dot product reads as 0
+      {{1, 0, 0}, {1, 1e-9, 0}, 1e-9 * 180 / kPi},
+  };
+  for (const auto& r : rows)
+    EXPECT_NEAR(lattice::angle_degrees(r.a, r.b), r.degrees, 1e-12 * (1 + r.degrees))
+        << r.a[0] << "," << r.a[1] << "," << r.a[2] << " / " << r.b[0] << "," << r.b[1] << "," << r.b[2];
+}
+
 TEST(Lattice, InverseTimesLatticeIsTheIdentity) {
   LatticeMatrix inv = lattice::inverse(kTriclinic);
   for (int i = 0; i < 3; ++i)
