@@ -50,7 +50,7 @@ Staged stage_directory(const std::string& path, bool force) {
   }
   s.temp = temporary_beside(clean, "");
   if (!fs::create_directory(s.temp, ec) || ec)
-    refuse(path, "cannot create the directory beside it (" + s.temp + "): " + ec.message());
+    refuse(path, "cannot create a directory beside it: " + ec.message());
   return s;
 }
 

@@ -17,9 +17,9 @@ using IVec2 = std::array<std::int64_t, 2>;
 using IMat2 = std::array<IVec2, 2>;
 
 // A lattice of the supercell plane: rows / denominator, in supercell
-// fractions. The supercell lattice itself is {identity, 1}.
+// fractions. By default the supercell lattice itself, {identity, 1}.
 struct FracLattice {
-  IMat2 rows{};
+  IMat2 rows{IVec2{1, 0}, IVec2{0, 1}};
   std::int64_t denominator = 1;
 };
 

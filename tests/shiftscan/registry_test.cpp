@@ -152,6 +152,13 @@ TEST(Grid, PointsAndOffCentre) {
   EXPECT_FALSE(std::signbit(shiftscan::off_centre((*g)[0])[0]));
   EXPECT_FALSE(std::signbit(shiftscan::off_centre((*g)[0])[1]));
   EXPECT_FALSE(shiftscan::grid(FracLattice{{IVec2{1, 0}, IVec2{0, 1}}, INT64_MAX / 2}, 3, 3).has_value());
+  // By default the cell is the supercell: the points i/n, j/m.
+  auto whole = shiftscan::grid(FracLattice{}, 2, 4);
+  ASSERT_TRUE(whole.has_value());
+  for (const auto& s : *whole) {
+    EXPECT_EQ(s.s1, s.i / 2.0);
+    EXPECT_EQ(s.s2, s.j / 4.0);
+  }
 }
 
 TEST(Contact, NearestImageOverSkewedCells) {

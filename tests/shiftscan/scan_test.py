@@ -87,6 +87,17 @@ def read_table(path):
         return list(csv.DictReader(f))
 
 
+def same_as_plystak(name, plystak, d, out, rows):
+    """Image (0, 0) and every other image of the scan in d/out are plystak's."""
+    with open(os.path.join(d, out, "shift_0_0", "POSCAR"), "rb") as f:
+        check(f.read() == plystak_poscar(plystak, d, "0 0 0"), f"{name}: image (0, 0) is not plystak's POSCAR")
+    for r in rows:
+        with open(os.path.join(d, out, f"shift_{r['i']}_{r['j']}", "POSCAR"), "rb") as f:
+            image = f.read()
+        check(image == plystak_poscar(plystak, d, r["b_off_centre"]),
+              f"{name}: image {r['i']},{r['j']} differs from plystak fed '{r['b_off_centre']}'")
+
+
 def scan_pair(name, tools, d, tran, grid, layer_sizes, expect_registries):
     cellgrow, plystak, shiftscan = tools["cellgrow"], tools["plystak"], tools["shiftscan"]
     n, m = grid
@@ -98,14 +109,16 @@ def scan_pair(name, tools, d, tran, grid, layer_sizes, expect_registries):
     check([(int(r["i"]), int(r["j"])) for r in rows] == [(i, j) for i in range(n) for j in range(m)],
           f"{name}: table rows are not the grid in order")
 
-    # Image (0, 0) and every other image against plystak itself.
-    with open(os.path.join(d, "shifts", "shift_0_0", "POSCAR"), "rb") as f:
-        check(f.read() == plystak_poscar(plystak, d, "0 0 0"), f"{name}: image (0, 0) is not plystak's POSCAR")
-    for r in rows:
-        with open(os.path.join(d, "shifts", f"shift_{r['i']}_{r['j']}", "POSCAR"), "rb") as f:
-            image = f.read()
-        check(image == plystak_poscar(plystak, d, r["b_off_centre"]),
-              f"{name}: image {r['i']},{r['j']} differs from plystak fed '{r['b_off_centre']}'")
+    same_as_plystak(name, plystak, d, "shifts", rows)
+
+    # Over B's whole supercell the shifts are i/N, j/M, and the images are
+    # plystak's all the same.
+    run([shiftscan, "SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", VACUUM, "--distance", DIST,
+         "--tran", tran[0], tran[1], "--over", "supercell", "--grid", f"{m}x{n}", "-o", "whole"], d)
+    whole = read_table(os.path.join(d, "whole", "shifts.csv"))
+    check([(float(r["shift_1"]), float(r["shift_2"])) for r in whole] ==
+          [(i / m, j / n) for i in range(m) for j in range(n)], f"{name}: --over supercell shifts")
+    same_as_plystak(name + " --over supercell", plystak, d, "whole", whole)
 
     # The table's shift is how far B's atoms moved from image (0, 0), in
     # fractions and in Angstrom of the written cell.
