@@ -258,7 +258,7 @@ TEST(MisfitWarnings, PrincipalStrainsHandednessAndAngle) {
         "handedness" + cause}},
   };
   for (const auto& r : rows) {
-    auto mean = plystak::mean_cell(r.a, r.b);
+    auto mean = stacking::mean_cell(r.a, r.b);
     auto lines = plystak::misfit_warnings({"A", "SUPERCELL_A.vasp", r.a}, {"B", "SUPERCELL_B.vasp", r.b}, mean);
     EXPECT_EQ(lines, r.lines) << r.name;
   }
