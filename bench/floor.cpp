@@ -1,7 +1,7 @@
 // The single-core floor of plystak's job: the least a program can do to
 // read both supercells, stack them and write the position records. It
-// reads each file whole, converts numbers with std::from_chars, uses
-// plystak's own arithmetic (stacking.h) and writes F16.12 with a short
+// reads each file in blocks, converts numbers with std::from_chars, uses
+// plystak's own arithmetic (heterostructure.h) and writes F16.12 with a short
 // exact writer of its own; no statements, no channels, no checks beyond
 // what the benchmark inputs need. Its position records are byte for byte
 // those of plystak (bench/run compares them).
@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stacking.h"
+#include "heterostructure.h"  // prepare_layer, stack_of, written_cell, place_layers
 
 namespace {
 
@@ -90,19 +90,15 @@ std::vector<T> numbers(std::string_view l, std::size_t most) {
   return out;
 }
 
-struct Layer {
-  double scale = 1;
-  poscar::Vec3 lattice[3];
-  std::vector<poscar::Vec3> pos;
-};
+using Layer = poscar::Structure;
 
 Layer read_layer(const char* path) {
   int fd = ::open(path, O_RDONLY);
   Lines c(fd);
   Layer layer;
   c.next();  // title
-  layer.scale = numbers<double>(c.next(), 1).at(0);
-  for (auto& v : layer.lattice) {
+  layer.SCALE = numbers<double>(c.next(), 1).at(0);
+  for (auto& v : layer.AL.v) {
     auto n = numbers<double>(c.next(), 3);
     v = {n.at(0), n.at(1), n.at(2)};
   }
@@ -110,8 +106,8 @@ Layer read_layer(const char* path) {
   long natom = 0;
   for (long k : numbers<long>(c.next(), 64)) natom += k;
   c.next();  // mode
-  layer.pos.resize(static_cast<std::size_t>(natom));
-  for (auto& p : layer.pos) {
+  layer.POS.resize(static_cast<std::size_t>(natom));
+  for (auto& p : layer.POS) {
     std::string_view l = c.next();
     const char* q = l.data();
     const char* e = q + l.size();
@@ -203,16 +199,16 @@ int main(int argc, char** argv) {
   }
   if (all.size() < 8) return 2;
   Layer A = read_layer(argv[1]), B = read_layer(argv[2]);
-  plystak::process_layer(A.pos, {all[2], all[3], all[4]}, A.lattice[2][2] * A.scale);
-  plystak::process_layer(B.pos, {all[5], all[6], all[7]}, B.lattice[2][2] * B.scale);
-  plystak::Stack st = plystak::stack_layers(all[0], all[1], plystak::height_range(A.pos), plystak::height_range(B.pos));
-  plystak::to_stacked_fractions(A.pos, B.pos, st);
+  const double factor_a = stacking::prepare_layer(A, {all[2], all[3], all[4]});
+  const double factor_b = stacking::prepare_layer(B, {all[5], all[6], all[7]});
+  const stacking::Stack st = stacking::stack_of(all[0], all[1], A, B);
+  if (!stacking::place_layers(A, B, st, stacking::written_cell(A, factor_a, B, factor_b)).empty()) return 1;
   // Written over an existing file and cut at its end, as plystak does.
   int fd = ::open(argv[3], O_WRONLY | O_CREAT, 0666);
   std::string out;
   out.reserve((1 << 20) + 64);
   for (const auto* layer : {&A, &B})
-    for (const auto& p : layer->pos) {
+    for (const auto& p : layer->POS) {
       const std::size_t at = out.size();
       out.resize(at + 49);
       for (int k = 0; k < 3; ++k) f16_12(out.data() + at + 16 * k, p[static_cast<std::size_t>(k)]);

@@ -2,6 +2,7 @@
 // their in-plane lengths and mismatch, then searches matching supercells.
 #include "banner.h"
 #include "channels.h"
+#include "lattice.h"  // angle_degrees, hexagonal_shape
 #include "poscar.h"
 #include "search.h"
 #include "textio.h"
@@ -33,6 +34,17 @@ struct Cell {
   double LEN1, LEN2;
 };
 
+// The search multiplies the lengths of vectors 1 as if both cells were
+// hexagonal; a cell of another shape gets one line on standard error.
+void warn_unless_hexagonal(std::string_view file, const Cell& c) {
+  const double angle = lattice::angle_degrees(c.AL.v[0], c.AL.v[1]);
+  if (lattice::hexagonal_shape(c.LEN1, c.LEN2, angle)) return;
+  textio::warn("cellfit: warning: " + std::string(file) + ": vectors 1 and 2 are " + textio::decimals_text(c.LEN1, 6) +
+               " and " + textio::decimals_text(c.LEN2, 6) + " long at " + textio::decimals_text(angle, 2) +
+               " degrees; the deviations assume hexagonal cells, vectors 1 and 2 of equal length at 120 degrees "
+               "(a 60-degree cell becomes one with cellgrow and the matrix 1 0 0 / -1 1 0 / 0 0 1)");
+}
+
 // Opens a cell file on its channel and reads records 1 to 5, printing the
 // name and the two scaled lengths.
 Cell read_cell(int unit, std::string_view file) {
@@ -47,6 +59,7 @@ Cell read_cell(int unit, std::string_view file) {
   textio::write_list(kConsoleOut, {c.LEN1});
   c.LEN2 = poscar::scaled_length(c.AL.v[1], c.SCALE);
   textio::write_list(kConsoleOut, {c.LEN2});
+  warn_unless_hexagonal(file, c);
   return c;
 }
 

@@ -21,6 +21,12 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 
 double length(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
+bool hexagonal_shape(double len1, double len2, double angle) {
+  return std::fabs(len2 / len1 - 1.0) <= 0.001 && std::fabs(angle - 120.0) <= 0.1;
+}
+
+bool rectangular_shape(double angle) { return std::fabs(angle - 90.0) <= 0.1; }
+
 Vec3 scaled(const Vec3& v, double f) { return {v[0] * f, v[1] * f, v[2] * f}; }
 
 double angle_degrees(const Vec3& a, const Vec3& b) {

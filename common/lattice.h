@@ -25,6 +25,14 @@ Vec3 cross(const Vec3& a, const Vec3& b);
 // sqrt(dot(v, v)).
 double length(const Vec3& v);
 
+// The shape tests of the matchers' input cells, on the lengths of vectors 1
+// and 2 and the angle between them: hexagonal when the lengths agree within
+// 0.1 % and the angle is 120 degrees within 0.1; rectangular when the angle
+// is 90 degrees within 0.1. A cell whose values are not numbers passes
+// neither.
+bool hexagonal_shape(double len1, double len2, double angle);
+bool rectangular_shape(double angle);
+
 // v times f, component by component.
 Vec3 scaled(const Vec3& v, double f);
 

@@ -189,3 +189,44 @@ TEST(Lattice, StandardOrientation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Lattice, LengthFactorOfAScaleOrAVolume) {
+  const LatticeMatrix unit_cube{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
+  const LatticeMatrix box{{{{2, 0, 0}, {0, 3, 0}, {0, 0, 4}}}};       // volume 24
+  const LatticeMatrix mirrored{{{{2, 0, 0}, {0, -3, 0}, {0, 0, 4}}}};  // det -24
+  const struct {
+    double scale;
+    const LatticeMatrix* L;
+    double factor;
+  } rows[] = {
+      {1.0, &box, 1.0},          // a factor is used as it is
+      {0.5, &box, 0.5},
+      {-8.0, &unit_cube, 2.0},   // a volume: the cube root of volume over det
+      {-192.0, &box, 2.0},       // 192 / 24 = 8
+      {-192.0, &mirrored, 2.0},  // the size of the determinant counts
+      {-24.0, &box, 1.0},
+  };
+  for (const auto& r : rows) EXPECT_EQ(lattice::length_factor(r.scale, *r.L), r.factor) << r.scale;
+}
+
+TEST(Lattice, TheMatchersCellShapes) {
+  const struct {
+    double len1, len2, angle;
+    bool hexagonal;
+  } hex[] = {
+      {2.46, 2.46, 120.0, true},     {2.46, 2.46 * 1.0009, 120.0, true}, {2.46, 2.46 * 1.0011, 120.0, false},
+      {2.46, 2.46, 120.09, true},    {2.46, 2.46, 120.11, false},        {2.46, 2.46, 60.0, false},
+      {0.0, 0.0, 90.0, false},       {2.46, 2.46, std::nan(""), false},  {-2.46, -2.46, 120.0, true},
+  };
+  for (const auto& r : hex)
+    EXPECT_EQ(lattice::hexagonal_shape(r.len1, r.len2, r.angle), r.hexagonal) << r.len1 << " " << r.len2 << " " << r.angle;
+  EXPECT_TRUE(lattice::rectangular_shape(90.0));
+  EXPECT_TRUE(lattice::rectangular_shape(89.95));
+  EXPECT_FALSE(lattice::rectangular_shape(90.2));
+  EXPECT_FALSE(lattice::rectangular_shape(120.0));
+  EXPECT_FALSE(lattice::rectangular_shape(std::nan("")));
+}
+
+}  // namespace

@@ -365,7 +365,8 @@ def misfit_lines(cells, mean):
     def area(v):
         return v[0][0] * v[1][1] - v[0][1] * v[1][0]
     (a1, _), (b1, _) = cells[0], cells[1]
-    apart = math.degrees(math.atan2(abs(a1[0] * b1[1] - a1[1] * b1[0]), a1[0] * b1[0] + a1[1] * b1[1]))
+    s = a1[0] * b1[1] - a1[1] * b1[0]
+    apart = math.atan2(math.sqrt(s * s), a1[0] * b1[0] + a1[1] * b1[1]) * (180.0 / 3.14159265358979323846)
     opposite = area(cells[0]) * area(cells[1]) < 0
     lines = []
     for letter, cell in zip("AB", cells):
