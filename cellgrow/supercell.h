@@ -33,6 +33,11 @@ poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L);
 // lost nor doubled. m must not be singular.
 std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Matrix& m);
 
+// The coordinate written for a fractional coordinate s of images(): one
+// that its F16.12 text would show as 1 is written as 0, its image one
+// supercell vector back, so every written coordinate lies in [0, 1).
+double wrap_written(double s);
+
 // Rows m with vectors 1 and 2 exchanged by a quarter turn: new row 1 = row 2,
 // new row 2 = minus row 1; the determinant is kept.
 Matrix exchange_axes(const Matrix& m);
