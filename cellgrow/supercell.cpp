@@ -117,6 +117,11 @@ std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Ma
   return out;
 }
 
+bool keeps_vector3(const Matrix& m) {
+  const auto& a = m.m;
+  return a[2][0] == 0 && a[2][1] == 0 && a[2][2] == 1 && a[0][2] == 0 && a[1][2] == 0;
+}
+
 Matrix exchange_axes(const Matrix& m) {
   Matrix r = m;
   for (int c = 0; c < 3; ++c) {
@@ -146,6 +151,11 @@ Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
   std::int64_t D = cell_count(m);
   for (auto c : cell.counts) s.counts.push_back(static_cast<std::int32_t>(c * D));
   s.frac = images(cell.frac, m);
+  s.vector3_kept = keeps_vector3(m);
+  if (s.vector3_kept) {
+    // The images of each position come together, D of them.
+    for (std::size_t i = 0; i < s.frac.size(); ++i) s.frac[i][2] = cell.frac[i / static_cast<std::size_t>(D)][2];
+  }
   return s;
 }
 
@@ -157,7 +167,8 @@ void write_supercell(int unit, const Supercell& s) {
   poscar::write_species(unit, s.species);
   poscar::write_counts(unit, s.counts);
   poscar::write_mode(unit);
-  for (const auto& p : s.frac) poscar::write_vector(unit, {wrap_written(p[0]), wrap_written(p[1]), wrap_written(p[2])});
+  for (const auto& p : s.frac)
+    poscar::write_vector(unit, {wrap_written(p[0]), wrap_written(p[1]), s.vector3_kept ? p[2] : wrap_written(p[2])});
 }
 
 }  // namespace cellgrow
