@@ -26,15 +26,13 @@ std::int64_t mod(std::int64_t a, std::int64_t n) {
   return r < 0 ? r + n : r;
 }
 
-// A value that its F16.12 text would show as 1 is shown as 0, its image one
-// supercell vector back, so every written coordinate lies in [0, 1).
+}  // namespace
+
 double wrap_written(double s) {
   if (!(s > 0.0)) return 0.0;
   if (s >= 1.0 - 0.5e-12) return 0.0;
   return s;
 }
-
-}  // namespace
 
 std::int64_t determinant(const Matrix& m) {
   const auto& a = m.m;

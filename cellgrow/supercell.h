@@ -33,6 +33,11 @@ poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L);
 // lost nor doubled. m must not be singular.
 std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Matrix& m);
 
+// The coordinate written for a fractional coordinate s of images(): one
+// that its F16.12 text would show as 1 is written as 0, its image one
+// supercell vector back, so every written coordinate lies in [0, 1).
+double wrap_written(double s);
+
 // True when m keeps vector 3 as it is: row 3 and column 3 both 0 0 1. The
 // supercell is then built in the plane, and the coordinates along vector 3
 // are kept as read, not wrapped (a layer that crosses the cell's z = 0 face
