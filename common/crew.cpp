@@ -3,13 +3,30 @@
 #include <algorithm>  // min, max
 #include <cfenv>      // fegetenv, fesetenv: the floating-point modes
 
+#include <sched.h>  // sched_getaffinity: the CPUs this process may run on
+
 namespace textio {
+
+namespace {
+
+// The CPUs the process may run on (a taskset or a container's share may be
+// fewer than the machine has), or the machine's count when that is unknown.
+unsigned usable_cpus() {
+  const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return machine;
+  const int allowed = CPU_COUNT(&set);
+  return allowed > 0 ? std::min(machine, static_cast<unsigned>(allowed)) : machine;
+}
+
+}  // namespace
 
 unsigned crew_size(std::size_t items, std::size_t per_thread) {
   constexpr unsigned kMaxThreads = 16;
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t by_work = std::max<std::size_t>(1, items / std::max<std::size_t>(1, per_thread));
-  return static_cast<unsigned>(std::min<std::size_t>({by_work, hardware, kMaxThreads}));
+  if (by_work == 1) return 1;
+  return static_cast<unsigned>(std::min<std::size_t>({by_work, usable_cpus(), kMaxThreads}));
 }
 
 Crew::Crew(unsigned size) : size_(std::max(1u, size)) {

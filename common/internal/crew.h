@@ -13,7 +13,7 @@
 namespace textio {
 
 // How many threads a job of `items` items takes: one per `per_thread`
-// items, at least 1, at most the hardware's threads and at most 16.
+// items, at least 1, at most the CPUs the process may run on and at most 16.
 unsigned crew_size(std::size_t items, std::size_t per_thread);
 
 class Crew {

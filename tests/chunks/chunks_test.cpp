@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>     // open
+#include <sched.h>     // sched_getaffinity, sched_setaffinity
 #include <sys/stat.h>  // mkfifo
 #include <unistd.h>    // write, close
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "crew.h"
 #include "record_chunks.h"
 #include "support.h"
 #include "textio.h"
@@ -272,3 +274,25 @@ TEST_F(Chunks, RefusedWritesStopWith38) {
 }
 
 }  // namespace
+
+// The crew is sized from the CPUs the process may run on: pinned to one CPU
+// (as under taskset) a large job stays on the caller's thread, and with the
+// whole mask back it takes as many as the mask allows, up to 16.
+TEST(CrewSize, FollowsTheCpusTheProcessMayUse) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  const unsigned allowed = static_cast<unsigned>(CPU_COUNT(&saved));
+  const unsigned expected = std::min(16u, std::min(allowed, std::max(1u, std::thread::hardware_concurrency())));
+  EXPECT_EQ(textio::crew_size(1000000, 1), expected);
+
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned pinned = textio::crew_size(1000000, 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(pinned, 1u);
+  EXPECT_EQ(textio::crew_size(10, 100), 1u);
+}
