@@ -2,11 +2,26 @@
 // their in-plane lengths and mismatch, then searches matching supercells.
 #include "banner.h"
 #include "channels.h"
+#include "lattice.h"  // angle_degrees, hexagonal_shape
 #include "poscar.h"
 #include "search.h"
 #include "textio.h"
 
 namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: cellfit\n"
+    "\n"
+    "Matches two hexagonal cells (vectors 1 and 2 of equal length at 120\n"
+    "degrees). Reads cell A from 02_Graphene_POSCAR and cell B from\n"
+    "02_MoS2_POSCAR in the current directory (POSCAR records 1 to 5), prints\n"
+    "their in-plane lengths and mismatch, and for every pair of supercells\n"
+    "that agree within 5 % writes the matrices TRAN_A<n> and TRAN_B<n>.\n"
+    "Asks nothing. Build the supercells with cellgrow --pair.\n"
+    "\n"
+    "  -h, --help  print this help and exit\n"
+    "\n"
+    "The manual: man cellfit\n";
 
 using textio::kConsoleOut;
 
@@ -18,6 +33,17 @@ struct Cell {
   poscar::LatticeMatrix AL;
   double LEN1, LEN2;
 };
+
+// The search multiplies the lengths of vectors 1 as if both cells were
+// hexagonal; a cell of another shape gets one line on standard error.
+void warn_unless_hexagonal(std::string_view file, const Cell& c) {
+  const double angle = lattice::angle_degrees(c.AL.v[0], c.AL.v[1]);
+  if (lattice::hexagonal_shape(c.LEN1, c.LEN2, angle)) return;
+  textio::warn("cellfit: warning: " + std::string(file) + ": vectors 1 and 2 are " + textio::decimals_text(c.LEN1, 6) +
+               " and " + textio::decimals_text(c.LEN2, 6) + " long at " + textio::decimals_text(angle, 2) +
+               " degrees; the deviations assume hexagonal cells, vectors 1 and 2 of equal length at 120 degrees "
+               "(a 60-degree cell becomes one with cellgrow and the matrix 1 0 0 / -1 1 0 / 0 0 1)");
+}
 
 // Opens a cell file on its channel and reads records 1 to 5, printing the
 // name and the two scaled lengths.
@@ -33,6 +59,7 @@ Cell read_cell(int unit, std::string_view file) {
   textio::write_list(kConsoleOut, {c.LEN1});
   c.LEN2 = poscar::scaled_length(c.AL.v[1], c.SCALE);
   textio::write_list(kConsoleOut, {c.LEN2});
+  warn_unless_hexagonal(file, c);
   return c;
 }
 
@@ -49,4 +76,4 @@ void cellfit_main() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return textio::run_program(argc, argv, cellfit_main); }
+int main(int argc, char** argv) { return textio::run_program(argc, argv, cellfit_main, kUsage); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cell_file.h"       // read_cell, read_matrix, InputError
+#include "lattice.h"         // length_factor
 #include "console.h"         // print, to_stderr, summary
 #include "options.h"         // parse_options
 #include "output_files.h"    // the output transaction
@@ -69,7 +70,7 @@ void pair(const std::string& cell_a, const std::string& tran_a, const std::strin
   print(summary("SUPERCELL_B.vasp", SB, cell_count(MB)) + ", from " + cell_b + " and " + tran_b);
   if (crossed)
     print("crossed match: B's axes exchanged by a quarter turn (vector 1 = old vector 2, vector 2 = -old vector 1)");
-  report_strain(SA, length_factor(A.scale, A.L), SB, length_factor(B.scale, B.L));
+  report_strain(SA, lattice::length_factor(A.scale, A.L), SB, lattice::length_factor(B.scale, B.L));
 }
 
 int run(int argc, char** argv) {

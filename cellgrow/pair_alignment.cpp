@@ -3,7 +3,7 @@
 #include <array>  // in-plane lengths
 #include <cmath>  // fabs, fmax
 
-#include "lattice.h"  // length
+#include "lattice.h"  // length, length_factor
 
 namespace cellgrow {
 namespace {
@@ -17,7 +17,7 @@ bool diagonal(const Matrix& m) {
 
 // The lengths of supercell vectors 1 and 2 in Angstrom.
 std::array<double, 2> lengths(const Cell& c, const Matrix& m) {
-  double f = length_factor(c.scale, c.L);
+  double f = lattice::length_factor(c.scale, c.L);
   poscar::LatticeMatrix s = multiply(m, c.L);
   return {lattice::length(s.v[0]) * f, lattice::length(s.v[1]) * f};
 }

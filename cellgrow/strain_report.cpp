@@ -1,9 +1,9 @@
 #include "strain_report.h"
 
-#include <cmath>  // acos, fabs, fmax
+#include <cmath>  // fabs, fmax
 
 #include "console.h"  // to_stderr
-#include "lattice.h"  // dot, length, scaled
+#include "lattice.h"  // angle_degrees, length, scaled
 #include "textio.h"   // formatted records
 
 namespace cellgrow {
@@ -12,11 +12,7 @@ namespace {
 // Strain above which a pair is most likely a convention mistake.
 constexpr double kStrainWarn = 0.10;
 
-double in_plane_angle(const poscar::LatticeMatrix& L) {
-  const auto &a = L.v[0], &b = L.v[1];
-  double c = lattice::dot(a, b) / (lattice::length(a) * lattice::length(b));
-  return std::acos(c > 1 ? 1 : c < -1 ? -1 : c) * 180.0 / std::acos(-1.0);
-}
+double in_plane_angle(const poscar::LatticeMatrix& L) { return lattice::angle_degrees(L.v[0], L.v[1]); }
 
 }  // namespace
 

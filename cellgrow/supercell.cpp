@@ -2,7 +2,7 @@
 
 #include <algorithm>      // sort
 #include <array>          // integer triples
-#include <cmath>          // floor, cbrt, fabs
+#include <cmath>          // floor
 #include <stdexcept>      // logic_error
 #include <unordered_set>  // the group of residues
 
@@ -129,11 +129,6 @@ Matrix exchange_axes(const Matrix& m) {
 double supercell_scale(double scale, const Matrix& m) {
   if (scale > 0.0) return scale;
   return scale * static_cast<double>(cell_count(m));
-}
-
-double length_factor(double scale, const poscar::LatticeMatrix& L) {
-  if (scale > 0.0) return scale;
-  return std::cbrt(-scale / std::fabs(lattice::determinant(L)));
 }
 
 Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {

@@ -41,9 +41,6 @@ Matrix exchange_axes(const Matrix& m);
 // one (a target volume) times |det m|.
 double supercell_scale(double scale, const Matrix& m);
 
-// The length factor that a scale record stands for on lattice L: the scale
-// itself, or for a target volume the factor that gives that volume.
-double length_factor(double scale, const poscar::LatticeMatrix& L);
 
 // A whole supercell, ready to write.
 struct Supercell {

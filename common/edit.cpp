@@ -5,6 +5,9 @@
 #include <cmath>     // isnan, isinf
 #include <cstdlib>   // abs
 #include <cstring>   // memcpy
+#include <optional>  // a mode guard only for subnormal values
+
+#include "fpmode.h"  // subnormal values rendered exactly
 
 namespace textio::edit {
 namespace {
@@ -13,41 +16,52 @@ void pad(std::string& out, std::size_t field, std::size_t len) {
   if (field > len) out.append(field - len, ' ');
 }
 
-// Fw.d of a finite value: the rounded text, or false when it cannot fit.
-bool fixed_text(std::string& out, double v, int w, int d) {
-  // Room for 309 integer digits, a sign, the point and the decimals.
-  char small[512];
-  std::string big;
-  char* first = small;
-  char* last = small + sizeof small;
-  if (static_cast<std::size_t>(d) + 320 > sizeof small) {
-    big.resize(static_cast<std::size_t>(d) + 320);
-    first = big.data();
-    last = first + big.size();
-  }
-  auto res = std::to_chars(first, last, v, std::chars_format::fixed, d);
-  std::string_view t(first, static_cast<std::size_t>(res.ptr - first));
-  bool neg = !t.empty() && t.front() == '-';
-  if (neg) t.remove_prefix(1);
-  bool all_zero = true;
-  for (char c : t)
-    if (c >= '1' && c <= '9') { all_zero = false; break; }
-  if (all_zero) neg = false;  // negative values that round to zero are unsigned
-  std::string_view ip = t.substr(0, t.find('.'));
-  std::string_view frac = d > 0 ? t.substr(ip.size() + 1) : std::string_view{};
-  bool zero_int = ip == "0";
-  std::size_t len = (neg ? 1 : 0) + ip.size() + 1 + frac.size();
-  if (zero_int && len > static_cast<std::size_t>(w)) {  // drop the optional 0
-    ip = {};
+// A negative value that rounds to zero is written without its sign.
+bool shows_minus(bool neg, bool zero) { return neg && !zero; }
+
+// The one layout of a Fw.d field, into out[0, w): the digits text "I.F"
+// (I is "0" for a zero integer part) right-justified after blanks and a
+// minus sign (shows_minus); the 0 before the point goes when only then
+// the text fits, and a text that still does not fit leaves w asterisks.
+// out has room for max(w, 32).
+[[gnu::always_inline]] inline void place_fixed(char* out, std::size_t w, bool neg, bool zero, std::string_view digits) {
+  neg = shows_minus(neg, zero);
+  std::size_t len = digits.size() + (neg ? 1 : 0);
+  if (len > w && digits.size() >= 2 && digits[0] == '0' && digits[1] == '.') {
+    digits.remove_prefix(1);
     --len;
   }
-  if (len > static_cast<std::size_t>(w)) return false;
-  pad(out, static_cast<std::size_t>(w), len);
-  if (neg) out += '-';
-  out.append(ip);
-  out += '.';
-  out.append(frac);
-  return true;
+  if (len > w) {
+    std::memset(out, '*', w);
+    return;
+  }
+  char* p = out + (w - len);
+  if (w <= 32) {  // blanks in four word stores (room for 32 at out)
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+    for (int i = 0; i < 32; i += 8) std::memcpy(out + i, &kBlanks, 8);
+  } else {
+    std::memset(out, ' ', w - len);
+  }
+  if (neg) *p++ = '-';
+  std::memcpy(p, digits.data(), digits.size());
+}
+
+// The digits text of any finite value rounded to d decimals, through the
+// general conversion, in store; sets neg and zero.
+std::string_view general_digits(std::string& store, double v, int d, bool& neg, bool& zero) {
+  // Room for 309 integer digits, a sign, the point and the decimals.
+  store.resize(static_cast<std::size_t>(d) + 320);
+  char* first = store.data();
+  std::optional<fpmode::ExactOperands> exact;
+  if (fpmode::subnormal(v)) exact.emplace();
+  auto res = std::to_chars(first, first + store.size(), v, std::chars_format::fixed, d);
+  exact.reset();
+  if (d == 0) *res.ptr++ = '.';  // Fw.0 keeps its point
+  std::string_view t(first, static_cast<std::size_t>(res.ptr - first));
+  neg = !t.empty() && t.front() == '-';
+  if (neg) t.remove_prefix(1);
+  zero = t.find_first_of("123456789") == std::string_view::npos;
+  return t;
 }
 
 // ---- exact fixed-point path for values of modest magnitude -------------
@@ -120,64 +134,6 @@ constexpr char kPairs[] =
     "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
     "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
-// The n lowest decimal digits of v (leading zeros included; v < 10^n)
-// ending at p; returns their start.
-char* put_digits(char* p, std::uint64_t v, int n) {
-  while (n >= 8) {  // two independent halves of four digits
-    const auto chunk = static_cast<std::uint32_t>(v % 100000000U);
-    v /= 100000000U;
-    const std::uint32_t hi = chunk / 10000, lo = chunk % 10000;
-    p -= 8;
-    std::memcpy(p, kPairs + 2 * (hi / 100), 2);
-    std::memcpy(p + 2, kPairs + 2 * (hi % 100), 2);
-    std::memcpy(p + 4, kPairs + 2 * (lo / 100), 2);
-    std::memcpy(p + 6, kPairs + 2 * (lo % 100), 2);
-    n -= 8;
-  }
-  auto c = static_cast<std::uint32_t>(v);
-  for (; n >= 2; n -= 2) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (c % 100), 2);
-    c /= 100;
-  }
-  if (n == 1) *--p = static_cast<char>('0' + c);
-  return p;
-}
-
-// Fw.d from the rounded scaled magnitude q: the same text as the general
-// path, or asterisks when it cannot fit. The field is built in place and
-// appended at once.
-void fixed_from_scaled(std::string& out, bool neg, std::uint64_t q, int w, int d) {
-  constexpr std::size_t kRoom = 64;  // > 19 + 1 + 19 digits and a sign
-  char buf[kRoom];
-  std::memset(buf, ' ', kRoom);
-  char* const end = buf + kRoom;
-  const std::uint64_t ip = q / kPow10[d];
-  char* p = put_digits(end, q - ip * kPow10[d], d);
-  *--p = '.';
-  int ip_digits = 1;
-  while (ip_digits < 19 && ip >= kPow10[ip_digits]) ++ip_digits;
-  p = put_digits(p, ip, ip_digits);
-  if (q == 0) neg = false;  // negative values that round to zero are unsigned
-  std::size_t len = static_cast<std::size_t>(end - p) + (neg ? 1 : 0);
-  const auto uw = static_cast<std::size_t>(w);
-  if (ip == 0 && len > uw) {  // drop the optional 0
-    ++p;
-    --len;
-  }
-  if (len > uw) {
-    out.append(uw, '*');
-    return;
-  }
-  if (neg) *--p = '-';
-  if (uw <= kRoom) {
-    out.append(end - uw, uw);  // the blanks before p are already there
-    return;
-  }
-  pad(out, uw, len);
-  out.append(p, len);
-}
-
 // The 8 decimal digits of x < 10^8 (leading zeros included) at p[0, 8):
 // both halves of four digits, then each pair, then each digit, divided in
 // the lanes of one 64-bit word.
@@ -208,56 +164,43 @@ inline std::uint64_t div_pow10(std::uint64_t q, int d) {
   }
 }
 
-// Fw.d (w <= 32) from the rounded scaled magnitude q into out[0, w), with
-// room for 32 characters at out: the text of fixed_from_scaled, stored
-// from the right straight into place (the field is never read back, so no
-// load waits on the narrow stores that built it).
-void fixed_field_from_scaled(char* out, bool neg, std::uint64_t q, int w, int d) {
-  const std::uint64_t ip = div_pow10(q, d);
-  int ip_digits = 1;
-  while (ip_digits < 19 && ip >= kPow10[ip_digits]) ++ip_digits;
-  if (q == 0) neg = false;  // negative values that round to zero are unsigned
-  const auto uw = static_cast<std::size_t>(w);
-  std::size_t len = static_cast<std::size_t>(ip_digits + 1 + d) + (neg ? 1 : 0);
-  const bool drop_zero = ip == 0 && len > uw;  // the optional 0 goes first
-  if (drop_zero) --len;
-  if (len > uw) {
-    std::memset(out, '*', uw);
-    return;
-  }
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-  for (int i = 0; i < 32; i += 8) std::memcpy(out + i, &kBlanks, 8);
-  std::uint64_t frac = q - ip * kPow10[d];
-  char* p = out + uw;
-  int k = d;
-  for (; k >= 8; k -= 8) {
+// The n lowest decimal digits of v (leading zeros included; v < 10^n)
+// ending at p; returns their start.
+char* put_digits(char* p, std::uint64_t v, int n) {
+  for (; n >= 8; n -= 8) {
     p -= 8;
-    put8(p, static_cast<std::uint32_t>(frac % 100000000U));
-    frac /= 100000000U;
+    put8(p, static_cast<std::uint32_t>(v % 100000000U));
+    v /= 100000000U;
   }
-  auto c = static_cast<std::uint32_t>(frac);
-  for (; k >= 2; k -= 2) {
+  auto c = static_cast<std::uint32_t>(v);
+  for (; n >= 2; n -= 2) {
     p -= 2;
     std::memcpy(p, kPairs + 2 * (c % 100), 2);
     c /= 100;
   }
-  if (k == 1) *--p = static_cast<char>('0' + c);
+  if (n == 1) *--p = static_cast<char>('0' + c);
+  return p;
+}
+
+// The digits text "I.F" of the rounded scaled magnitude q with d decimals,
+// ending at end (at most 40 characters before it); returns its start.
+[[gnu::always_inline]] inline char* scaled_digits(char* end, std::uint64_t q, int d) {
+  const std::uint64_t ip = div_pow10(q, d);
+  char* p = put_digits(end, q - ip * kPow10[d], d);
   *--p = '.';
-  if (!drop_zero) {
-    std::uint64_t v = ip;
-    while (v >= 100) {
-      p -= 2;
-      std::memcpy(p, kPairs + 2 * (v % 100), 2);
-      v /= 100;
-    }
-    if (v >= 10) {
-      p -= 2;
-      std::memcpy(p, kPairs + 2 * v, 2);
-    } else {
-      *--p = static_cast<char>('0' + v);
-    }
-  }
-  if (neg) *--p = '-';
+  int ip_digits = 1;
+  while (ip_digits < 19 && ip >= kPow10[ip_digits]) ++ip_digits;
+  return put_digits(p, ip, ip_digits);
+}
+
+// Fw.d of the rounded scaled magnitude q appended to out.
+void append_scaled(std::string& out, bool neg, std::uint64_t q, std::size_t w, int d) {
+  char buf[48];
+  char* first = scaled_digits(buf + sizeof buf, q, d);
+  const std::size_t at = out.size();
+  out.resize(at + (w < 32 ? 32 : w));
+  place_fixed(out.data() + at, w, neg, q == 0, {first, static_cast<std::size_t>(buf + sizeof buf - first)});
+  out.resize(at + w);
 }
 
 // The decimal exponent of a to_chars scientific text such as "1.5e-05".
@@ -289,7 +232,10 @@ void int_w(std::string& out, std::int64_t v, int w) {
 bool fixed_field(char* out, double v, int w, int d) {
   std::uint64_t q;
   if (w < 1 || w > 32 || d < 0 || !scaled_round(v, d, q)) return false;
-  fixed_field_from_scaled(out, std::signbit(v), q, w, d);
+  char buf[48];
+  char* first = scaled_digits(buf + sizeof buf, q, d);
+  place_fixed(out, static_cast<std::size_t>(w), std::signbit(v), q == 0,
+              {first, static_cast<std::size_t>(buf + sizeof buf - first)});
   return true;
 }
 
@@ -299,14 +245,7 @@ void fixed(std::string& out, double v, int w, int d) {
   auto uw = static_cast<std::size_t>(w);
   std::uint64_t q;
   if (scaled_round(v, d, q)) {  // finite, of modest magnitude
-    if (w >= 1 && w <= 32) {
-      const std::size_t at = out.size();
-      out.resize(at + 32);
-      fixed_field_from_scaled(out.data() + at, std::signbit(v), q, w, d);
-      out.resize(at + uw);
-      return;
-    }
-    fixed_from_scaled(out, std::signbit(v), q, w, d);
+    append_scaled(out, std::signbit(v), q, uw, d);
     return;
   }
   if (std::isnan(v)) {
@@ -330,15 +269,21 @@ void fixed(std::string& out, double v, int w, int d) {
     }
     return;
   }
-  if (!fixed_text(out, v, w, d)) out.append(uw, '*');
+  std::string store;
+  bool neg = false, zero = false;
+  std::string_view digits = general_digits(store, v, d, neg, zero);
+  const std::size_t at = out.size();
+  out.resize(at + (uw < 32 ? 32 : uw));
+  place_fixed(out.data() + at, uw, neg, zero, digits);
+  out.resize(at + uw);
 }
 
 std::size_t fixed_length(double v, int d) {
-  std::string t;
   if (d < 0) d = 0;
-  fixed_text(t, v, 400 + d, d);
-  std::size_t b = t.find_first_not_of(' ');
-  return b == std::string::npos ? 0 : t.size() - b;
+  std::string store;
+  bool neg = false, zero = false;
+  std::string_view digits = general_digits(store, v, d, neg, zero);
+  return digits.size() + (shows_minus(neg, zero) ? 1 : 0);
 }
 
 void text_w(std::string& out, std::string_view s, int w) {
@@ -362,7 +307,7 @@ void list_double(std::string& out, double v) {
     fixed(out, v, 24, 0);
     return;
   }
-  if (v == 0.0) {  // either sign
+  if (fpmode::zero(v)) {  // either sign; a subnormal value is not zero
     out += "  0.000000000000000E+000";
     return;
   }
@@ -380,13 +325,15 @@ void list_double(std::string& out, double v) {
     if (scaled_round(a, 15 - h, q)) {
       if (q >= kPow10[15]) ++h;
       if (h <= 15 && (q < kPow10[15] || scaled_round(a, 15 - h, q))) {
-        fixed_from_scaled(out, std::signbit(v), q, 19, 15 - h);
+        append_scaled(out, std::signbit(v), q, 19, 15 - h);
         out.append(5, ' ');
         return;
       }
     }
   }
   char buf[64];
+  std::optional<fpmode::ExactOperands> exact;
+  if (fpmode::subnormal(v)) exact.emplace();
   // The 15-digit rounding decides the form.
   auto r15 = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
   std::string_view s15(buf, static_cast<std::size_t>(r15.ptr - buf));

@@ -184,6 +184,8 @@ void refuse(std::string_view line) {
   ::_exit(1);
 }
 
+void warn(std::string_view line) { put_err(std::string(line) + "\n"); }
+
 void guard_standard_descriptors() {
   // Descriptors are handed out lowest first: a closed 0, 1 or 2 would go to
   // the first file opened, and console records or a failure report would
@@ -196,6 +198,24 @@ void guard_standard_descriptors() {
       ::close(got);
     }
   }
+}
+
+int run_program(int argc, char** argv, void (*body)(), std::string_view usage) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+    if (arg != "--help" && arg != "-h") continue;
+    guard_standard_descriptors();
+    units::reset(0, 1);
+    while (!usage.empty()) {
+      std::size_t nl = usage.find('\n');
+      std::string_view line = usage.substr(0, nl);
+      units::put_record(kConsoleOut, line);
+      usage.remove_prefix(nl == std::string_view::npos ? usage.size() : nl + 1);
+    }
+    units::close_all(true);
+    return 0;
+  }
+  return run_program(argc, argv, body);
 }
 
 int run_program(int argc, char** argv, void (*body)()) {

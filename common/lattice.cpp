@@ -1,6 +1,6 @@
 #include "lattice.h"
 
-#include <cmath>  // sqrt, atan2, acos, fabs
+#include <cmath>  // sqrt, atan2, fabs, cbrt
 
 namespace lattice {
 namespace {
@@ -21,7 +21,17 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 
 double length(const Vec3& v) { return std::sqrt(dot(v, v)); }
 
+bool hexagonal_shape(double len1, double len2, double angle) {
+  return std::fabs(len2 / len1 - 1.0) <= 0.001 && std::fabs(angle - 120.0) <= 0.1;
+}
+
+bool rectangular_shape(double angle) { return std::fabs(angle - 90.0) <= 0.1; }
+
 Vec3 scaled(const Vec3& v, double f) { return {v[0] * f, v[1] * f, v[2] * f}; }
+
+double angle_degrees(const Vec3& a, const Vec3& b) {
+  return std::atan2(length(cross(a, b)), dot(a, b)) * kDegreesPerRadian;
+}
 
 double determinant(const LatticeMatrix& L) { return dot(L.v[0], cross(L.v[1], L.v[2])); }
 
@@ -36,6 +46,11 @@ LatticeMatrix inverse(const LatticeMatrix& L) {
     for (int i = 0; i < 3; ++i) r.v[i][j] = c[i] / det;
   }
   return r;
+}
+
+double length_factor(double scale, const LatticeMatrix& L) {
+  if (scale > 0.0) return scale;
+  return std::cbrt(-scale / std::fabs(determinant(L)));
 }
 
 Vec3 to_fractional(const Vec3& x, const LatticeMatrix& inv) {
@@ -78,7 +93,7 @@ Strain2 strain(const Deformation2& F) {
   // A proper F turns by the angle of its rotation-scaling part; a mirrored
   // one, after y -> -y first, by that of its mirror-scaling part.
   double turn = s.proper ? std::atan2(H, E) : std::atan2(G, P);
-  s.rotation_degrees = turn * (180.0 / std::acos(-1.0));
+  s.rotation_degrees = turn * kDegreesPerRadian;
   return s;
 }
 

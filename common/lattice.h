@@ -25,11 +25,31 @@ Vec3 cross(const Vec3& a, const Vec3& b);
 // sqrt(dot(v, v)).
 double length(const Vec3& v);
 
+// The shape tests of the matchers' input cells, on the lengths of vectors 1
+// and 2 and the angle between them: hexagonal when the lengths agree within
+// 0.1 % and the angle is 120 degrees within 0.1; rectangular when the angle
+// is 90 degrees within 0.1. A cell whose values are not numbers passes
+// neither.
+bool hexagonal_shape(double len1, double len2, double angle);
+bool rectangular_shape(double angle);
+
 // v times f, component by component.
 Vec3 scaled(const Vec3& v, double f);
 
+// Degrees in one radian.
+inline constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+
+// The unsigned angle between a and b in degrees, atan2(|a x b|, a . b):
+// exact near 0 and 180 degrees, where an arc cosine loses its digits.
+double angle_degrees(const Vec3& a, const Vec3& b);
+
 // The determinant, expanded along vector 1: v1 . (v2 x v3).
 double determinant(const LatticeMatrix& L);
+
+// The factor that turns lattice L as written into lengths, from the scale
+// record: the scale itself when positive; a negative scale is the cell
+// volume, and the factor cbrt(-scale / |det L|) gives that volume.
+double length_factor(double scale, const LatticeMatrix& L);
 
 // The inverse: each entry a cofactor of L divided by the determinant.
 // Positions as rows: x = f L, so f = x inverse(L).

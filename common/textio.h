@@ -90,6 +90,12 @@ void write_formatted(std::string& var, const Format& fmt, std::initializer_list<
 // The text without its trailing blanks.
 std::string trim(std::string_view text);
 
+// Numbers inside message lines: the shortest decimal text that reads back
+// as v ("-15", "3.3", "1e-310"), and v correctly rounded to d decimals
+// without padding ("-15.90", "0.00"); non-finite values as inf, -inf, nan.
+std::string shortest_text(double v);
+std::string decimals_text(double v, int d);
+
 // ---- input --------------------------------------------------------------
 
 // List-directed input statement from a channel (standard input or a file).
@@ -128,6 +134,11 @@ void guard_standard_descriptors();
 // channel and returns the exit status 0 (or stops with a report).
 int run_program(int argc, char** argv, void (*body)());
 
+// The same, except that an argument --help or -h prints usage (lines ended
+// by line feeds) on standard output and returns 0 at once, without calling
+// body or touching any file. Other arguments are ignored.
+int run_program(int argc, char** argv, void (*body)(), std::string_view usage);
+
 // Stops with the failure report of a message number: one line
 // "textio: severe (NN): <text>, unit U, file PATH", a stack trace, all
 // channels closed, exit status NN.
@@ -136,6 +147,9 @@ int run_program(int argc, char** argv, void (*body)());
 // Stops a program that refuses its input: the one line on standard error,
 // every channel closed, exit status 1.
 [[noreturn]] void refuse(std::string_view line);
+
+// One line on standard error, and the program goes on.
+void warn(std::string_view line);
 
 // What a failing statement reports: message number, channel and file name.
 struct Failure {

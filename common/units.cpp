@@ -137,6 +137,14 @@ std::string current_dir() {
   return buf;
 }
 
+// A carriage return that ends a record belongs to its line ending (a line
+// feed after it, or the end of the file): it is not part of the record.
+// Carriage returns elsewhere are ordinary characters.
+std::string_view without_return(std::string_view record) {
+  if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+  return record;
+}
+
 // Opens `path` for channel `unit` with `flags`; a refusal for access rights
 // or a read-only file system is retried read-only. Any other failure stops
 // with the message of its cause.
@@ -176,13 +184,13 @@ bool next_record(int unit, std::string_view& record) {
   for (;;) {
     std::size_t nl = u.rbuf.find('\n', from);
     if (nl != std::string::npos) {
-      record = std::string_view(u.rbuf).substr(u.rpos, nl - u.rpos);
+      record = without_return(std::string_view(u.rbuf).substr(u.rpos, nl - u.rpos));
       u.rpos = nl + 1;
       return true;
     }
     if (u.eof) {
       if (u.rpos >= u.rbuf.size()) return false;
-      record = std::string_view(u.rbuf).substr(u.rpos);  // a last record without its line feed
+      record = without_return(std::string_view(u.rbuf).substr(u.rpos));  // a last record without its line feed
       u.rpos = u.rbuf.size();
       return true;
     }

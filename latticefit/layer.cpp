@@ -1,7 +1,6 @@
 #include "layer.h"
 
-#include "lattice.h"    // cross, dot, determinant, standard_orientation
-#include "supercell.h"  // length_factor: what the scale record stands for
+#include "lattice.h"  // cross, dot, determinant, standard_orientation, length_factor
 
 namespace latticefit {
 
@@ -10,7 +9,7 @@ Layer read_layer(int unit, const std::string& path) {
   layer.path = path;
   layer.cell = cell_file::read_cell(unit, path);
   const cell_file::Cell& cell = layer.cell;
-  const double f = cellgrow::length_factor(cell.scale, cell.L);
+  const double f = lattice::length_factor(cell.scale, cell.L);
   lattice::LatticeMatrix L;
   for (int k = 0; k < 3; ++k) L.v[k] = lattice::scaled(cell.L.v[k], f);
   if (!(lattice::determinant(L) > 0.0))

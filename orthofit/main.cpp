@@ -2,15 +2,41 @@
 // and cell B, reports the four in-plane lengths, then searches supercells.
 #include "banner.h"
 #include "channels.h"
+#include "lattice.h"  // angle_degrees, rectangular_shape
 #include "poscar.h"
 #include "search.h"
 #include "textio.h"
 
 namespace {
 
+constexpr std::string_view kUsage =
+    "Usage: orthofit\n"
+    "\n"
+    "Matches two rectangular cells (vectors 1 and 2 at 90 degrees). Reads\n"
+    "cell A from 03_black_P_POSCAR and cell B from 03_Graphene_POSCAR_rect\n"
+    "in the current directory (POSCAR records 1 to 5), prints their in-plane\n"
+    "lengths, and for every pair of multiples that agree within 5 %, axis by\n"
+    "axis or crosswise, writes the matrices TRAN_A<n> and TRAN_B<n>.\n"
+    "Asks nothing. Build the supercells with cellgrow --pair.\n"
+    "\n"
+    "  -h, --help  print this help and exit\n"
+    "\n"
+    "The manual: man orthofit\n";
+
 using textio::kConsoleOut;
 
 void print(std::string_view line) { textio::write_list(kConsoleOut, {line}); }
+
+// The search multiplies the lengths of vectors 1 and 2 as if the axes were
+// at right angles; a cell of another shape gets one line on standard error.
+void warn_unless_rectangular(std::string_view file, const poscar::LatticeMatrix& AL, double len1, double len2) {
+  const double angle = lattice::angle_degrees(AL.v[0], AL.v[1]);
+  if (lattice::rectangular_shape(angle)) return;
+  textio::warn("orthofit: warning: " + std::string(file) + ": vectors 1 and 2 are " + textio::decimals_text(len1, 6) +
+               " and " + textio::decimals_text(len2, 6) + " long at " + textio::decimals_text(angle, 2) +
+               " degrees; the deviations assume rectangular cells, vectors 1 and 2 at 90 degrees (a 120-degree "
+               "hexagonal cell becomes one with cellgrow and the matrix 1 0 0 / 1 2 0 / 0 0 1)");
+}
 
 void orthofit_main() {
   banner::print(banner::Program::Orthofit);
@@ -31,6 +57,7 @@ void orthofit_main() {
   textio::write_list(kConsoleOut, {LEN_A1});
   double LEN_A2 = poscar::scaled_length(AL_A.v[1], SCALE_A);
   textio::write_list(kConsoleOut, {LEN_A2});
+  warn_unless_rectangular("03_black_P_POSCAR", AL_A, LEN_A1, LEN_A2);
 
   // Cell B: only its name and lengths are shown.
   textio::open_unit(channels::kSecondInput, "03_Graphene_POSCAR_rect");
@@ -44,10 +71,11 @@ void orthofit_main() {
   textio::write_list(kConsoleOut, {LEN_B1});
   double LEN_B2 = poscar::scaled_length(AL_B.v[1], SCALE_B);
   textio::write_list(kConsoleOut, {LEN_B2});
+  warn_unless_rectangular("03_Graphene_POSCAR_rect", AL_B, LEN_B1, LEN_B2);
 
   orthofit::search(LEN_A1, LEN_A2, LEN_B1, LEN_B2);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return textio::run_program(argc, argv, orthofit_main); }
+int main(int argc, char** argv) { return textio::run_program(argc, argv, orthofit_main, kUsage); }

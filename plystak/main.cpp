@@ -5,7 +5,8 @@
 
 #include "banner.h"
 #include "channels.h"
-#include "lattice.h"
+#include "lattice.h"  // length_factor
+#include "misfit.h"
 #include "poscar.h"
 #include "stacking.h"
 #include "supercell_input.h"
@@ -13,16 +14,37 @@
 
 namespace {
 
+constexpr std::string_view kUsage =
+    "Usage: plystak\n"
+    "\n"
+    "Stacks two matched supercells into one cell. Reads SUPERCELL_A.vasp (the\n"
+    "upper layer) and SUPERCELL_B.vasp (the lower one) in the current\n"
+    "directory, as cellgrow --pair writes them, and asks on standard input\n"
+    "for the vacuum height, the distance between the layers (both in\n"
+    "Angstrom, not negative) and each layer's origin as three fractional\n"
+    "coordinates. Writes the heterostructure to POSCAR.\n"
+    "\n"
+    "  -h, --help  print this help and exit\n"
+    "\n"
+    "The manual: man plystak\n";
+
 using textio::kConsoleIn;
 using textio::kConsoleOut;
 
 void print(std::string_view line) { textio::write_list(kConsoleOut, {line}); }
 
-poscar::Vec3 ask_triple(std::string_view prompt) {
+// A null value or a slash keeps what the triple held before.
+void ask_triple(std::string_view prompt, poscar::Vec3& v) {
   print(prompt);
-  poscar::Vec3 v{};
   textio::read_list(kConsoleIn, {v[0], v[1], v[2]});
-  return v;
+}
+
+// A negative vacuum or distance makes the layers overlap: refused before
+// any file is opened.
+void refuse_negative(double value, std::string_view what) {
+  if (value < 0.0)
+    textio::refuse("plystak: the " + std::string(what) + " " + textio::shortest_text(value) +
+                   " is negative, the layers would overlap; nothing written");
 }
 
 double ask(std::string_view prompt) {
@@ -39,20 +61,27 @@ void plystak_main() {
   // files and transcripts of earlier runs are matched against these bytes.
   double VACUUM = ask("input the height of vallcum:");
   double DIST = ask("input the distance between nearby layers");
+  refuse_negative(VACUUM, "vacuum height");
+  refuse_negative(DIST, "interlayer distance");
 
   std::string LINE1(255, ' '), LINE2(255, ' ');
   poscar::Structure A, B;
   double LEN_A1 = 0, LEN_A2 = 0, LEN_B1 = 0, LEN_B2 = 0;
   plystak::read_structure(channels::kFirstInput, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
-  poscar::Vec3 OFF_CEN = ask_triple("A off_centre = (x,y,z) as new origine");
-  plystak::process_layer(A.POS, OFF_CEN, A.AL.v[2][2] * A.SCALE);
+  poscar::Vec3 OFF_CEN{};
+  ask_triple("A off_centre = (x,y,z) as new origine", OFF_CEN);
+  const double FACTOR_A = lattice::length_factor(A.SCALE, A.AL);
+  plystak::make_contiguous(A.POS);
+  plystak::process_layer(A.POS, OFF_CEN, A.AL.v[2][2] * FACTOR_A);
   // A lone 9 between the two layers' reports: a progress mark that plystak
   // has always printed; kept so that transcripts keep their lines.
   textio::write_list(kConsoleOut, {9});
 
   plystak::read_structure(channels::kSecondInput, "SUPERCELL_B.vasp", B, LEN_B1, LEN_B2, LINE1, LINE2);
-  OFF_CEN = ask_triple("B off_centre = (x,y,z) as new origine");
-  plystak::process_layer(B.POS, OFF_CEN, B.AL.v[2][2] * B.SCALE);
+  ask_triple("B off_centre = (x,y,z) as new origine", OFF_CEN);
+  const double FACTOR_B = lattice::length_factor(B.SCALE, B.AL);
+  plystak::make_contiguous(B.POS);
+  plystak::process_layer(B.POS, OFF_CEN, B.AL.v[2][2] * FACTOR_B);
 
   double MISMATCH = LEN_A1 / LEN_B1 - 1.0;
   textio::write_list(kConsoleOut, {"lattice mismatch is:", MISMATCH});
@@ -64,13 +93,9 @@ void plystak_main() {
   textio::write_list(kConsoleOut, {"delta B distance is :", st.DELTA_B});
 
   // The combined cell: in-plane vectors averaged, vector 3 along z.
-  poscar::Vec3 v1, v2;
-  poscar::Vec3 a1 = lattice::scaled(A.AL.v[0], A.SCALE), b1 = lattice::scaled(B.AL.v[0], B.SCALE);
-  poscar::Vec3 a2 = lattice::scaled(A.AL.v[1], A.SCALE), b2 = lattice::scaled(B.AL.v[1], B.SCALE);
-  for (int k = 0; k < 3; ++k) {
-    v1[k] = (a1[k] + b1[k]) * 0.5;
-    v2[k] = (a2[k] + b2[k]) * 0.5;
-  }
+  const lattice::LatticeMatrix CELL_A = plystak::in_lengths(A.AL, FACTOR_A), CELL_B = plystak::in_lengths(B.AL, FACTOR_B);
+  const lattice::LatticeMatrix MEAN = plystak::mean_cell(CELL_A, CELL_B);
+  const poscar::Vec3 &v1 = MEAN.v[0], &v2 = MEAN.v[1];
   if (!(st.CELL_C > 0.0))
     textio::refuse("plystak: the combined cell height is not positive (vacuum + distance + thicknesses), "
                    "POSCAR not written");
@@ -78,6 +103,9 @@ void plystak_main() {
   finite = finite && std::isfinite(st.CELL_C);
   for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(v1[k]) && std::isfinite(v2[k]);
   if (!finite) textio::refuse("plystak: a coordinate of the stacked structure is not finite, POSCAR not written");
+
+  for (const auto& line : plystak::misfit_warnings({"A", "SUPERCELL_A.vasp", CELL_A}, {"B", "SUPERCELL_B.vasp", CELL_B}, MEAN))
+    textio::warn(line);
 
   textio::open_unit(channels::kStructureOut, "POSCAR");
   textio::rewind_unit(channels::kStructureOut);
@@ -99,4 +127,4 @@ void plystak_main() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return textio::run_program(argc, argv, plystak_main); }
+int main(int argc, char** argv) { return textio::run_program(argc, argv, plystak_main, kUsage); }

@@ -1,8 +1,41 @@
 #include "stacking.h"
 
-#include <cmath>  // isfinite
+#include <algorithm>  // sort
+#include <cmath>      // isfinite
 
 namespace plystak {
+
+lattice::LatticeMatrix in_lengths(const lattice::LatticeMatrix& AL, double factor) {
+  lattice::LatticeMatrix r;
+  for (int k = 0; k < 3; ++k) r.v[k] = lattice::scaled(AL.v[k], factor);
+  return r;
+}
+
+lattice::LatticeMatrix mean_cell(const lattice::LatticeMatrix& a, const lattice::LatticeMatrix& b) {
+  lattice::LatticeMatrix m;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 3; ++j) m.v[k][j] = (a.v[k][j] + b.v[k][j]) * 0.5;
+  return m;
+}
+
+void make_contiguous(std::vector<poscar::Vec3>& pos) {
+  std::vector<double> z;
+  z.reserve(pos.size());
+  for (const auto& p : pos) {
+    if (!std::isfinite(p[2])) return;
+    z.push_back(p[2]);
+  }
+  if (z.size() < 2) return;
+  std::sort(z.begin(), z.end());
+  const double across = (z.front() + 1.0) - z.back();
+  std::size_t widest = 0;
+  for (std::size_t i = 1; i + 1 < z.size(); ++i)
+    if (z[i + 1] - z[i] > z[widest + 1] - z[widest]) widest = i;
+  if (across >= z[widest + 1] - z[widest]) return;
+  const double below = z[widest];
+  for (auto& p : pos)
+    if (p[2] <= below) p[2] = p[2] + 1.0;
+}
 
 void process_layer(std::vector<poscar::Vec3>& pos, const poscar::Vec3& OFF_CEN, double height_z) {
   for (auto& p : pos) {

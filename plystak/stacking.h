@@ -4,9 +4,26 @@
 
 #include <vector>  // position tables
 
+#include "lattice.h"  // LatticeMatrix
 #include "poscar.h"
 
 namespace plystak {
+
+// The lattice in lengths: every vector times the length factor.
+lattice::LatticeMatrix in_lengths(const lattice::LatticeMatrix& AL, double factor);
+
+// The in-plane cell of the stack: vectors 1 and 2 the component-wise mean
+// (a + b) * 0.5 of the two layers' vectors; vector 3 left zero.
+lattice::LatticeMatrix mean_cell(const lattice::LatticeMatrix& a, const lattice::LatticeMatrix& b);
+
+// Makes a layer contiguous along vector 3, in place on the fractional z of
+// every row (column 3): with the values sorted, the largest gap between
+// neighbours counted around the period is found. When the gap across the
+// cell face (highest to lowest + 1) is at least as large as every other,
+// nothing changes; otherwise 1 is added to every z at or below the largest
+// gap (the lowest such gap when several are equal). A table with a value
+// that is not finite is left as it is.
+void make_contiguous(std::vector<poscar::Vec3>& pos);
 
 // Subtracts the off-centre triple from every row, then turns column 3 into
 // a height by multiplying it by height_z (the z of the scaled vector 3).

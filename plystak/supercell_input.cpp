@@ -72,19 +72,30 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   s.NATOM = static_cast<std::int32_t>(sum);
   textio::write_formatted(kConsoleOut, total, {"Total No. atom:", s.NATOM});
 
+  // Record 8, the mode record, after an optional selective-dynamics record.
   std::string mode(255, ' ');
   textio::read_record(unit, mode);
+  if (lattice::is_selective(mode)) textio::read_record(unit, mode);
   s.POS.clear();
   // Room for the positions at once; a count beyond what any file of ours
   // holds only grows the table as records arrive.
   s.POS.reserve(static_cast<std::size_t>(std::clamp<std::int32_t>(s.NATOM, 0, 1 << 22)));
   for (std::int32_t i = 0; i < s.NATOM; ++i) s.POS.push_back(poscar::read_triple(unit));
 
+  const std::string where = "plystak: " + std::string(file) + ": ";
+  if (n == 0)
+    textio::refuse(where + "line 7, where the atom counts belong, holds no numbers: a file without the species "
+                   "line (the VASP 4 layout)? add a line with the element names, in the order of the counts, "
+                   "between the lattice vectors and the counts");
   if (s.NATOM <= 0)
-    textio::refuse("plystak: " + std::string(file) + ": the layer has no atoms (total " + std::to_string(s.NATOM) +
-                   "), nothing to stack");
-  if (!(s.SCALE > 0.0))
-    textio::refuse("plystak: " + std::string(file) + ": the scale factor must be positive to stack the layer");
+    textio::refuse(where + "the layer has no atoms (total " + std::to_string(s.NATOM) + "), nothing to stack");
+  for (std::size_t i = 0; i < count; ++i)
+    if (s.NITYPE[i] < 0)
+      textio::refuse(where + "the atom count " + std::to_string(s.NITYPE[i]) + " of species " + std::to_string(i + 1) +
+                     " is negative, nothing to stack");
+  // A negative scale factor is the cell volume; 0 or not a number is neither.
+  if (!(s.SCALE > 0.0) && !(s.SCALE < 0.0))
+    textio::refuse(where + "the scale factor must be positive to stack the layer");
   if (lattice::is_cartesian(mode)) {
     lattice::LatticeMatrix inv = lattice::inverse(s.AL);
     for (auto& p : s.POS) p = lattice::to_fractional(p, inv);

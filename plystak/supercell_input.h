@@ -14,9 +14,11 @@ namespace plystak {
 std::int32_t num_elements(std::string_view text);
 
 // Reads a structure on its channel, printing its report. LINE1 and LINE2 are
-// the shared 255-character buffers of records 6 and 7. A layer that cannot
-// be stacked (no atoms, a scale of 0 or less) is refused naming the file.
-// Cartesian positions are turned into fractional ones of its own lattice.
+// the shared 255-character buffers of records 6 and 7. A selective-dynamics
+// record before the mode record is skipped. A layer that cannot be stacked
+// (no counts, no atoms, a negative count, a scale of 0) is refused naming the
+// file. Cartesian positions are turned into fractional ones of its own
+// lattice.
 void read_structure(int unit, std::string_view file, poscar::Structure& s, double& LEN1, double& LEN2,
                     std::string& LINE1, std::string& LINE2);
 

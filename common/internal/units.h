@@ -9,7 +9,9 @@
 namespace textio::units {
 
 // The next record of a channel (file or standard input), without its line
-// feed; valid until the next call for that channel. False at end of file.
+// ending (a line feed, a carriage return and line feed, or a carriage return
+// as the last byte); valid until the next call for that channel. False at
+// end of file.
 // A read error stops with message 39.
 bool next_record(int unit, std::string_view& record);
 

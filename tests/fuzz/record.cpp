@@ -9,7 +9,8 @@
 // file content.
 //
 // Oracle: the file split at its line feeds, a last piece without a line
-// feed being a record too. Every record read must be that record cut or
+// feed being a record too, and one carriage return at the end of each piece
+// dropped (it belongs to the line ending). Every record read must be that record cut or
 // padded to the text length, and the read after the last one must fail with
 // message 24 on the file's channel.
 #include <cstdint>
@@ -27,11 +28,10 @@ std::vector<std::string_view> split_records(std::string_view s) {
   std::size_t at = 0;
   while (at < s.size()) {
     std::size_t nl = s.find('\n', at);
-    if (nl == std::string_view::npos) {
-      out.push_back(s.substr(at));
-      break;
-    }
-    out.push_back(s.substr(at, nl - at));
+    std::string_view piece = nl == std::string_view::npos ? s.substr(at) : s.substr(at, nl - at);
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    out.push_back(piece);
+    if (nl == std::string_view::npos) break;
     at = nl + 1;
   }
   return out;

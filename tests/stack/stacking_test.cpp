@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "edit.h"
+#include "misfit.h"
 #include "stacking.h"
 
 namespace {
@@ -151,6 +152,116 @@ TEST(StackedFractions, NonFiniteReported) {
   EXPECT_EQ(a[0][1], -0.5);
   EXPECT_EQ(a[0][2], 0.5);  // (4 + 1) / 10: the shift added before the division
   EXPECT_EQ(b[0][2], 0.2);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a layer made whole along vector 3 ---------------------------------
+
+struct ContiguousRow {
+  const char* name;
+  std::vector<double> z;         // fractional z as read, in file order
+  std::vector<double> expected;  // after make_contiguous, same order
+};
+
+TEST(MakeContiguous, LayersAcrossTheCellFaceBecomeWhole) {
+  const ContiguousRow rows[] = {
+      {"flat layer in the middle: unchanged", {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}},
+      {"thick layer in the middle: unchanged", {0.422, 0.5, 0.578}, {0.422, 0.5, 0.578}},
+      {"relaxed flat layer at the face", {0.00001, 0.99999, 0.00002}, {1.00001, 0.99999, 1.00002}},
+      {"centred on z = 0, any order", {0.078, 0.0, 0.922, 0.0}, {1.078, 1.0, 0.922, 1.0}},
+      {"one atom: unchanged", {0.9}, {0.9}},
+      // across the face as large as the largest inner gap: unchanged
+      {"wrap gap equal to the inner gap", {0.25, 0.75}, {0.25, 0.75}},
+      // two equal inner gaps larger than the wrap gap: the lower one
+      {"equal inner gaps: the lowest moves", {0.125, 0.4375, 0.5625, 0.875}, {1.125, 0.4375, 0.5625, 0.875}},
+      {"equal values below the gap all move", {0.02, 0.02, 0.98}, {1.02, 1.02, 0.98}},
+  };
+  for (const auto& r : rows) {
+    std::vector<Vec3> pos;
+    for (double z : r.z) pos.push_back({0.25, 0.5, z});
+    plystak::make_contiguous(pos);
+    ASSERT_EQ(pos.size(), r.expected.size()) << r.name;
+    for (std::size_t i = 0; i < pos.size(); ++i) {
+      EXPECT_EQ(pos[i][2], r.expected[i]) << r.name << ", atom " << i;
+      EXPECT_EQ(pos[i][0], 0.25) << r.name;
+    }
+  }
+}
+
+TEST(MakeContiguous, NonFiniteHeightLeavesTheTableAsItIs) {
+  std::vector<Vec3> pos{{0, 0, 0.01}, {0, 0, std::numeric_limits<double>::quiet_NaN()}, {0, 0, 0.99}};
+  plystak::make_contiguous(pos);
+  EXPECT_EQ(pos[0][2], 0.01);
+  EXPECT_TRUE(std::isnan(pos[1][2]));
+  EXPECT_EQ(pos[2][2], 0.99);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the misfit warnings ------------------------------------------------
+
+lattice::LatticeMatrix in_plane(double x1, double y1, double x2, double y2) {
+  lattice::LatticeMatrix L;
+  L.v[0] = {x1, y1, 0.0};
+  L.v[1] = {x2, y2, 0.0};
+  L.v[2] = {0.0, 0.0, 20.0};
+  return L;
+}
+
+struct MisfitRow {
+  const char* name;
+  lattice::LatticeMatrix a, b;
+  std::vector<std::string> lines;  // each expected line, in order
+};
+
+TEST(MisfitWarnings, PrincipalStrainsHandednessAndAngle) {
+  const double h = std::sqrt(3.0) / 2.0;
+  const std::string cause = "; supercells not built by cellgrow --pair, or cells of different shapes?";
+  const MisfitRow rows[] = {
+      {"equal cells: none", in_plane(2.46, 0, -1.23, 2.46 * h), in_plane(2.46, 0, -1.23, 2.46 * h), {}},
+      {"3 % mismatch: none", in_plane(6.508548225219, 0, -3.254274112609, 5.636568104796),
+       in_plane(6.32, 0, -3.16, 5.473280551918), {}},
+      {"one cell turned by 20 degrees: a 1.5 % shrink, none",
+       in_plane(3.0, 0, -1.5, 3.0 * h),
+       in_plane(3.0 * std::cos(0.3490658503988659), 3.0 * std::sin(0.3490658503988659),
+                3.0 * std::cos(0.3490658503988659 + 2.0943951023931953),
+                3.0 * std::sin(0.3490658503988659 + 2.0943951023931953)),
+       {}},
+      {"graphene 2 over 3: both layers, equal strains",
+       in_plane(2.0, 0, -1.0, 2.0 * h), in_plane(3.0, 0, -1.5, 3.0 * h),
+       {"plystak: warning: layer A (SUPERCELL_A.vasp) has principal strains +25.00 % and +25.00 % in the written "
+        "cell, its vector 1 lies 0.00 degrees from the other layer's" + cause,
+        "plystak: warning: layer B (SUPERCELL_B.vasp) has principal strains -16.67 % and -16.67 % in the written "
+        "cell, its vector 1 lies 0.00 degrees from the other layer's" + cause}},
+      {"a square cell over a 2 x 1 one: stretch and squeeze of one layer",
+       in_plane(4.0, 0, 0, 4.0), in_plane(4.0, 0, 0, 2.0),
+       {"plystak: warning: layer A (SUPERCELL_A.vasp) has principal strains +0.00 % and -25.00 % in the written "
+        "cell, its vector 1 lies 0.00 degrees from the other layer's" + cause,
+        "plystak: warning: layer B (SUPERCELL_B.vasp) has principal strains +50.00 % and +0.00 % in the written "
+        "cell, its vector 1 lies 0.00 degrees from the other layer's" + cause}},
+      {"vectors 1 90 degrees apart", in_plane(2.0, 0, 0, 2.0), in_plane(0, 2.0, -2.0, 0),
+       {"plystak: warning: layer A (SUPERCELL_A.vasp) has principal strains -29.29 % and -29.29 % in the written "
+        "cell, its vector 1 lies 90.00 degrees from the other layer's" + cause,
+        "plystak: warning: layer B (SUPERCELL_B.vasp) has principal strains -29.29 % and -29.29 % in the written "
+        "cell, its vector 1 lies 90.00 degrees from the other layer's" + cause}},
+      {"opposite handedness, same lengths", in_plane(2.0, 0, 0, 2.0), in_plane(2.0, 0, 0, -2.0),
+       {"plystak: warning: layer A (SUPERCELL_A.vasp) has principal strains +0.00 % and -100.00 % in the written "
+        "cell, its vector 1 lies 0.00 degrees from the other layer's, and the two in-plane cells have opposite "
+        "handedness" + cause,
+        "plystak: warning: layer B (SUPERCELL_B.vasp) has principal strains +0.00 % and -100.00 % in the written "
+        "cell, its vector 1 lies 0.00 degrees from the other layer's, and the two in-plane cells have opposite "
+        "handedness" + cause}},
+  };
+  for (const auto& r : rows) {
+    auto mean = plystak::mean_cell(r.a, r.b);
+    auto lines = plystak::misfit_warnings({"A", "SUPERCELL_A.vasp", r.a}, {"B", "SUPERCELL_B.vasp", r.b}, mean);
+    EXPECT_EQ(lines, r.lines) << r.name;
+  }
 }
 
 }  // namespace

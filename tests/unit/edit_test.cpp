@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>  // _mm_getcsr, _mm_setcsr
+#endif
+
 namespace {
 
 using textio::edit::fixed;
@@ -87,6 +91,30 @@ TEST(ListDouble, WorkedExamplesAndEdges) {
       {-kNaN, "                     NaN;"},
   };
   for (const auto& r : rows) EXPECT_EQ(G(r.v), r.expected) << "bits " << std::hex << std::bit_cast<std::uint64_t>(r.v);
+}
+
+// The programs run with flush-to-zero and denormals-are-zero on; those
+// modes govern arithmetic only, so a stored subnormal value prints exactly.
+TEST(ListDouble, SubnormalsPrintExactlyUnderFlushToZero) {
+  const DoubleRow rows[] = {
+      {bits(0x000012688B70E62B), "  9.999999999999969E-311;"},  // 1e-310 as read
+      {bits(0x8000000000000001), " -4.940656458412465E-324;"},
+      {bits(0x000FFFFFFFFFFFFF), "  2.225073858507201E-308;"},  // largest subnormal
+      {bits(0x0010000000000000), "  2.225073858507201E-308;"},  // smallest normal
+      {bits(0x8000000000000000), "  0.000000000000000E+000;"},
+  };
+#if defined(__SSE__)
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | 0x8040u);  // FTZ (bit 15) and DAZ (bit 6)
+#endif
+  std::vector<std::string> got;
+  for (const auto& r : rows) got.push_back(G(r.v));
+#if defined(__SSE__)
+  const unsigned during = _mm_getcsr();
+  _mm_setcsr(saved);
+  EXPECT_EQ(during, saved | 0x8040u) << "the modes are restored after each value";
+#endif
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], rows[i].expected) << i;
 }
 
 // ---- Fw.d -----------------------------------------------------------------

@@ -43,6 +43,25 @@ TEST(Lattice, DeterminantIsTheTripleProduct) {
   EXPECT_NEAR(lattice::determinant(hexagonal(2.0, 10.0)), 2.0 * 2.0 * std::sqrt(3.0) * 0.5 * 10.0, 1e-12);
 }
 
+TEST(Lattice, AnglesBetweenVectors) {
+  const struct {
+    Vec3 a, b;
+    double degrees;
+  } rows[] = {
+      {{2, 0, 0}, {0, 3, 0}, 90},
+      {{1, 0, 0}, {-0.5, std::sqrt(3.0) * 0.5, 0}, 120},
+      {{1, 0, 0}, {0.5, std::sqrt(3.0) * 0.5, 0}, 60},
+      {{1, 1, 1}, {2, 2, 2}, 0},
+      {{1, 0, 0}, {-4, 0, 0}, 180},
+      {{0, 0, 5}, {0, 1, 0}, 90},
+      // a nanoradian, which an arc cosine of the normalised dot product reads as 0
+      {{1, 0, 0}, {1, 1e-9, 0}, 1e-9 * 180 / kPi},
+  };
+  for (const auto& r : rows)
+    EXPECT_NEAR(lattice::angle_degrees(r.a, r.b), r.degrees, 1e-12 * (1 + r.degrees))
+        << r.a[0] << "," << r.a[1] << "," << r.a[2] << " / " << r.b[0] << "," << r.b[1] << "," << r.b[2];
+}
+
 TEST(Lattice, InverseTimesLatticeIsTheIdentity) {
   LatticeMatrix inv = lattice::inverse(kTriclinic);
   for (int i = 0; i < 3; ++i)
@@ -167,6 +186,47 @@ TEST(Lattice, StandardOrientation) {
         EXPECT_NEAR(lattice::dot(r.v[i], r.v[j]), lattice::dot(L.v[i], L.v[j]), 1e-12) << i << "," << j;
     EXPECT_NEAR(lattice::determinant(r), lattice::determinant(L), 1e-11);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Lattice, LengthFactorOfAScaleOrAVolume) {
+  const LatticeMatrix unit_cube{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
+  const LatticeMatrix box{{{{2, 0, 0}, {0, 3, 0}, {0, 0, 4}}}};       // volume 24
+  const LatticeMatrix mirrored{{{{2, 0, 0}, {0, -3, 0}, {0, 0, 4}}}};  // det -24
+  const struct {
+    double scale;
+    const LatticeMatrix* L;
+    double factor;
+  } rows[] = {
+      {1.0, &box, 1.0},          // a factor is used as it is
+      {0.5, &box, 0.5},
+      {-8.0, &unit_cube, 2.0},   // a volume: the cube root of volume over det
+      {-192.0, &box, 2.0},       // 192 / 24 = 8
+      {-192.0, &mirrored, 2.0},  // the size of the determinant counts
+      {-24.0, &box, 1.0},
+  };
+  for (const auto& r : rows) EXPECT_EQ(lattice::length_factor(r.scale, *r.L), r.factor) << r.scale;
+}
+
+TEST(Lattice, TheMatchersCellShapes) {
+  const struct {
+    double len1, len2, angle;
+    bool hexagonal;
+  } hex[] = {
+      {2.46, 2.46, 120.0, true},     {2.46, 2.46 * 1.0009, 120.0, true}, {2.46, 2.46 * 1.0011, 120.0, false},
+      {2.46, 2.46, 120.09, true},    {2.46, 2.46, 120.11, false},        {2.46, 2.46, 60.0, false},
+      {0.0, 0.0, 90.0, false},       {2.46, 2.46, std::nan(""), false},  {-2.46, -2.46, 120.0, true},
+  };
+  for (const auto& r : hex)
+    EXPECT_EQ(lattice::hexagonal_shape(r.len1, r.len2, r.angle), r.hexagonal) << r.len1 << " " << r.len2 << " " << r.angle;
+  EXPECT_TRUE(lattice::rectangular_shape(90.0));
+  EXPECT_TRUE(lattice::rectangular_shape(89.95));
+  EXPECT_FALSE(lattice::rectangular_shape(90.2));
+  EXPECT_FALSE(lattice::rectangular_shape(120.0));
+  EXPECT_FALSE(lattice::rectangular_shape(std::nan("")));
 }
 
 }  // namespace

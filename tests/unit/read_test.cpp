@@ -85,6 +85,12 @@ TEST_F(ReadList, ThreeDoublesThenTheNextStatement) {
       {"1e400 -1e400 1e-400\n7\n", kInf, -kInf, 0, 7},
       {"1e99999999999 0e999999 123456789e-99999999999\n7\n", kInf, 0, 0, 7},
       {"0.000001e309 100000e-330 1.7976931348623159e308\n7\n", 1.0e303, 0, kInf, 7},
+      // subnormal values are converted, not flushed to zero
+      {"1e-310 -4.9e-324 2.2250738585072009e-308\n7\n", bits(0x000012688B70E62B), bits(0x8000000000000001),
+       bits(0x000FFFFFFFFFFFFF), 7},
+      // CR LF line endings: the values of each record, then the next record
+      {"1\r\n2 3\r\n7\r\n", 1, 2, 3, 7},
+      {"1 2\r\n\r\n3\r\n7\r", 1, 2, 3, 7},
   };
   for (const auto& r : rows) {
     open_with(17, "cell.txt", r.content);
@@ -120,7 +126,7 @@ TEST_F(ReadList, IntegerTargets) {
 }
 
 TEST_F(ReadList, NumbersThatAreNotNumbersStopWith59) {
-  const char* doubles[] = {"abc\n",  "1.0x\n", "2.0\r\n", "'1.0'\n", "1e\n", "e3\n",  "+\n",
+  const char* doubles[] = {"abc\n",  "1.0x\n", "2.0\r 1 2\n", "'1.0'\n", "1e\n", "e3\n",  "+\n",
                            ".\n",    "1.2.3\n", "--1\n",  "1e+\n",   "1e3.\n", "0x10\n", "1 2 C\n",
                            // a repeat count of zero, even with values enough after it
                            "0*1.5 2 3 4\n", "00*2 1 1 1\n", "1 0* 2 3\n"};
@@ -155,8 +161,12 @@ TEST_F(ReadList, TextTargets) {
       {4, "ab,cd\n", "ab  "},
       {4, "ab/cd\n", "ab  "},
       {4, "ab\tcd\n", "ab  "},
-      // a carriage return is an ordinary character
-      {4, "ab\r\n", "ab\r "},
+      // a carriage return before the line feed, or as the last byte, ends
+      // the record; anywhere else it is an ordinary character
+      {4, "ab\r\n", "ab  "},
+      {4, "ab\r", "ab  "},
+      {4, "ab\rc\n", "ab\rc"},
+      {4, "ab\r\r\n", "ab\r "},
       // delimited values keep their blanks; a doubled delimiter is one
       {8, "'Mo S2' x\n", "Mo S2   "},
       {8, "\"W Se2\"\n", "W Se2   "},
@@ -249,6 +259,13 @@ TEST_F(ReadList, StandardInput) {
 
   set_stdin("abc\n");
   EXPECT_FAILURE(textio::read_list(kConsoleIn, {vacuum}), 59, kConsoleIn, "stdin");
+
+  // answers typed with CR LF line endings
+  set_stdin("15\r\n3.3\r\n");
+  textio::read_list(kConsoleIn, {vacuum});
+  textio::read_list(kConsoleIn, {dist});
+  EXPECT_EQ(vacuum, 15);
+  EXPECT_EQ(dist, 3.3);
 
   // a pipe as standard input, answers split over several records
   int p[2];

@@ -3,8 +3,15 @@
 // records are captured in a memory file; each line feed shows as '|'.
 #include <gtest/gtest.h>
 
+#include <bit>      // bit_cast
+#include <cstdint>  // uint64_t
+#include <limits>   // infinity
 #include <string>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>  // _mm_getcsr, _mm_setcsr
+#endif
 
 #include "support.h"
 #include "textio.h"
@@ -212,6 +219,41 @@ TEST_F(WriteFormatted, InternalOverflowStopsWith66) {
 TEST(FormatText, MalformedTextIsRejected) {
   for (const char* bad : {"I3", "(I3", "(Q3)", "(F8)", "(I3,)x", "(A0)"})
     EXPECT_THROW(textio::Format{bad}, std::invalid_argument) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers inside message lines: shortest round-trip text and fixed
+// decimals, exact for subnormal values under the programs' FP modes.
+TEST(MessageNumbers, ShortestAndDecimals) {
+  const struct {
+    double v;
+    const char* shortest;
+    int d;
+    const char* decimals;
+  } rows[] = {
+      {-3.3, "-3.3", 2, "-3.30"},
+      {-15.0, "-15", 0, "-15"},
+      {-0.001, "-0.001", 2, "0.00"},  // rounds to zero: no sign
+      {2.675, "2.675", 2, "2.67"},    // the binary value lies below 2.675
+      {0.125, "0.125", 2, "0.12"},    // an exact tie goes to even
+      {-1e15, "-1e+15", 1, "-1000000000000000.0"},
+      {std::bit_cast<double>(std::uint64_t{0x000012688B70E62B}), "1e-310", 3, "0.000"},
+      {std::numeric_limits<double>::infinity(), "inf", 2, "inf"},
+  };
+#if defined(__SSE__)
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(saved | 0x8040u);  // FTZ and DAZ, as the programs run
+#endif
+  for (const auto& r : rows) {
+    EXPECT_EQ(textio::shortest_text(r.v), r.shortest);
+    EXPECT_EQ(textio::decimals_text(r.v, r.d), r.decimals) << r.shortest;
+  }
+#if defined(__SSE__)
+  _mm_setcsr(saved);
+#endif
 }
 
 }  // namespace

@@ -150,6 +150,9 @@ class Channel:
         self.records = text.split("\n")
         if text.endswith("\n"):
             self.records.pop()
+        # a carriage return before a line feed, or as the last byte, ends
+        # the record with it
+        self.records = [r[:-1] if r.endswith("\r") else r for r in self.records]
         self.next = 0
 
     def values(self, count):
@@ -200,6 +203,30 @@ def length(v, scale):
     return math.sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]) * scale
 
 
+def angle(a, b):
+    """Degrees between two vectors: atan2(|a x b|, a . b)."""
+    c = (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+    return math.atan2(length(c, 1.0), (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]) * (180.0 / 3.14159265358979323846)
+
+
+def decimals(x, d):
+    t = "%.*f" % (d, x)
+    if t.startswith("-") and not any(ch in "123456789" for ch in t):
+        t = t[1:]
+    return t
+
+
+def shape_line(program, file, l1, l2, ang, assumption):
+    return ("%s: warning: %s: vectors 1 and 2 are %s and %s long at %s degrees; the deviations assume %s"
+            % (program, file, decimals(l1, 6), decimals(l2, 6), decimals(ang, 2), assumption))
+
+
+HEXAGONAL = ("hexagonal cells, vectors 1 and 2 of equal length at 120 degrees (a 60-degree cell becomes one "
+             "with cellgrow and the matrix 1 0 0 / -1 1 0 / 0 0 1)")
+RECTANGULAR = ("rectangular cells, vectors 1 and 2 at 90 degrees (a 120-degree hexagonal cell becomes one with "
+               "cellgrow and the matrix 1 0 0 / 1 2 0 / 0 0 1)")
+
+
 class Run:
     """One run: console lines, the files of the directory, and the faults
     that the case's setup arranges (names that cannot be opened or
@@ -211,6 +238,10 @@ class Run:
         self.open_fails = open_fails or {}
         self.write_fails = set(write_fails)
         self.read_only_dir = read_only_dir
+        self.warnings = []
+
+    def warn(self, line):
+        self.warnings.append(line)
 
     def say(self, *items):
         self.out += list_records(list(items))
@@ -252,11 +283,46 @@ class Run:
             return self.finish(s.number, line)
 
     def finish(self, status, err):
+        if self.warnings:  # the first line of standard error
+            err = self.warnings[0]
         stdout = "".join(line + "\n" for line in self.out)
         return {"stdout": stdout.encode(), "stderr": err, "status": status, "files": self.files}
 
 
-def cellfit(files, **faults):
+USAGE = {
+    "cellfit": (
+        "Usage: cellfit\n\n"
+        "Matches two hexagonal cells (vectors 1 and 2 of equal length at 120\n"
+        "degrees). Reads cell A from 02_Graphene_POSCAR and cell B from\n"
+        "02_MoS2_POSCAR in the current directory (POSCAR records 1 to 5), prints\n"
+        "their in-plane lengths and mismatch, and for every pair of supercells\n"
+        "that agree within 5 % writes the matrices TRAN_A<n> and TRAN_B<n>.\n"
+        "Asks nothing. Build the supercells with cellgrow --pair.\n\n"
+        "  -h, --help  print this help and exit\n\n"
+        "The manual: man cellfit\n"),
+    "orthofit": (
+        "Usage: orthofit\n\n"
+        "Matches two rectangular cells (vectors 1 and 2 at 90 degrees). Reads\n"
+        "cell A from 03_black_P_POSCAR and cell B from 03_Graphene_POSCAR_rect\n"
+        "in the current directory (POSCAR records 1 to 5), prints their in-plane\n"
+        "lengths, and for every pair of multiples that agree within 5 %, axis by\n"
+        "axis or crosswise, writes the matrices TRAN_A<n> and TRAN_B<n>.\n"
+        "Asks nothing. Build the supercells with cellgrow --pair.\n\n"
+        "  -h, --help  print this help and exit\n\n"
+        "The manual: man orthofit\n"),
+}
+
+
+def help_run(program, files, args):
+    """--help or -h anywhere among the arguments: the usage, nothing else."""
+    if not any(a in ("--help", "-h") for a in args):
+        return None
+    return {"stdout": USAGE[program].encode(), "stderr": "", "status": 0, "files": dict(files), "args": args}
+
+
+def cellfit(files, args=(), **faults):
+    if help_run("cellfit", files, args):
+        return help_run("cellfit", files, args)
     run = Run(files, **faults)
 
     def cell(unit, name):
@@ -267,7 +333,11 @@ def cellfit(files, **faults):
         vectors = [ch.doubles(3) for _ in range(3)]
         l1 = length(vectors[0], scale)
         run.say(l1)
-        run.say(length(vectors[1], scale))
+        l2 = length(vectors[1], scale)
+        run.say(l2)
+        ang = angle(vectors[0], vectors[1])
+        if not (abs(divide(l2, l1) - 1.0) <= 0.001 and abs(ang - 120.0) <= 0.1):
+            run.warn(shape_line("cellfit", name, l1, l2, ang, HEXAGONAL))
         return l1
 
     def body():
@@ -309,7 +379,9 @@ def divide(x, y):
     return x / y
 
 
-def orthofit(files, **faults):
+def orthofit(files, args=(), **faults):
+    if help_run("orthofit", files, args):
+        return help_run("orthofit", files, args)
     run = Run(files, **faults)
 
     def body():
@@ -326,6 +398,8 @@ def orthofit(files, **faults):
         la1, la2 = length(va[0], scale_a), length(va[1], scale_a)
         run.say(la1)
         run.say(la2)
+        if not abs(angle(va[0], va[1]) - 90.0) <= 0.1:
+            run.warn(shape_line("orthofit", "03_black_P_POSCAR", la1, la2, angle(va[0], va[1]), RECTANGULAR))
         b = run.open_input(18, "03_Graphene_POSCAR_rect")
         run.say(b.text(16))
         scale_b = b.doubles(1)[0]
@@ -333,6 +407,8 @@ def orthofit(files, **faults):
         lb1, lb2 = length(vb[0], scale_b), length(vb[1], scale_b)
         run.say(lb1)
         run.say(lb2)
+        if not abs(angle(vb[0], vb[1]) - 90.0) <= 0.1:
+            run.warn(shape_line("orthofit", "03_Graphene_POSCAR_rect", lb1, lb2, angle(vb[0], vb[1]), RECTANGULAR))
         nmatch = 0
 
         def dev(ma, l_a, mb, l_b):
@@ -397,6 +473,10 @@ P, R = "03_black_P_POSCAR", "03_Graphene_POSCAR_rect"
 ROOT_ONLY_DIR = "chmod 0644 02_Graphene_POSCAR 02_MoS2_POSCAR\nchmod 0555 .\n"
 
 
+def crlf(data):
+    return data.replace(b"\n", b"\r\n")
+
+
 def with_scale(data, scale):
     lines = data.decode().split("\n")
     lines[1] = "   " + scale
@@ -429,6 +509,13 @@ def cellfit_cases():
         ("tran_a1_full", ex, {"write_fails": {"TRAN_A1"}}, "ln -s /dev/full TRAN_A1\n", None),
         ("earlier_run_files", earlier, {}, None, None),
         ("unwritable_dir", ex, {"read_only_dir": True}, ROOT_ONLY_DIR, "nobody"),
+        ("warn_sixty_degrees", {G: poscar("Graphene60", 1.0, (2.46, 0, 0), (1.23, 2.130422493309719, 0),
+                                          (0, 0, 20)), M: ex[M]}, {}, None, None),
+        ("warn_unequal_lengths", {G: ex[G], M: poscar("Stretched", 1.0, (3.16, 0, 0), (-1.6, 2.736640275959, 0),
+                                                      (0, 0, 20))}, {}, None, None),
+        ("crlf_cells", {G: crlf(ex[G]), M: crlf(ex[M])}, {}, None, None),
+        ("help", ex, {"args": ("--help",)}, None, None),
+        ("help_short_among_others", ex, {"args": ("extra", "-h")}, None, None),
     ]
 
 
@@ -455,6 +542,11 @@ def orthofit_cases():
                                 .split(b"\n", 5)[5], R: ex[R]}, {}, None, None),
         ("tran_a1_directory", ex, {"open_fails": {"TRAN_A1": 30}}, "mkdir TRAN_A1\n", None),
         ("tran_a1_full", ex, {"write_fails": {"TRAN_A1"}}, "ln -s /dev/full TRAN_A1\n", None),
+        ("subnormal_component", {P: b"\n".join(ex[P].split(b"\n")[:2]) + b"\n  3.31  1e-310  0.0\n" +
+                                 ex[P].split(b"\n", 3)[3], R: ex[R]}, {}, None, None),
+        ("warn_hexagonal_cell", {P: ex[P], R: hexa("Graphene120", 2.46)}, {}, None, None),
+        ("crlf_cells", {P: crlf(ex[P]), R: crlf(ex[R])}, {}, None, None),
+        ("help", ex, {"args": ("--help",)}, None, None),
     ]
 
 
@@ -567,6 +659,9 @@ def write_case(folder, files_in, result, setup, user):
     if user:
         with open(os.path.join(folder, "user"), "w") as f:
             f.write(user + "\n")
+    if result.get("args"):
+        with open(os.path.join(folder, "args"), "w") as f:
+            f.write("".join(a + "\n" for a in result["args"]))
     exp = os.path.join(folder, "expected")
     with open(os.path.join(exp, "stdout"), "wb") as f:
         f.write(result["stdout"])

@@ -120,6 +120,37 @@ def cartesian_twin(data, mode):
     return "\n".join(recs).encode()
 
 
+def crlf(data):
+    """The same file with CR LF line endings."""
+    return data.replace(b"\n", b"\r\n")
+
+
+def with_z(data, z_of):
+    """The same structure with each position's third value replaced by
+    z_of(index, z), written with 12 decimals."""
+    recs = lines(data)
+    natom = sum(int(c) for c in recs[6].split())
+    for k, i in enumerate(range(8, 8 + natom)):
+        f = recs[i].split()
+        f[2] = f"{z_of(k, Decimal(f[2])):.12f}"
+        recs[i] = "    " + "    ".join(f)
+    return "\n".join(recs).encode()
+
+
+def volume_twin(data, factor):
+    """The same structure with its lattice divided by factor and a negative
+    scale: the volume of the original cell."""
+    recs = lines(data)
+    lat = [[Decimal(x) for x in recs[k].split()] for k in (2, 3, 4)]
+    det = (lat[0][0] * (lat[1][1] * lat[2][2] - lat[1][2] * lat[2][1])
+           - lat[0][1] * (lat[1][0] * lat[2][2] - lat[1][2] * lat[2][0])
+           + lat[0][2] * (lat[1][0] * lat[2][1] - lat[1][1] * lat[2][0]))
+    recs[1] = f"   {-abs(det)}"
+    for k in (2, 3, 4):
+        recs[k] = "  " + "  ".join(str(x / Decimal(factor)) for x in lat[k - 2])
+    return "\n".join(recs).encode()
+
+
 def names_cut_at_255():
     """A names record in which Se starts at character 255: only S is kept."""
     names = "Mo" + " " * 252 + "Se   (a comment after the record's 255th character)"
@@ -164,7 +195,7 @@ CASES_DEF = {
                                None, "a names record cut after its 255th character: Se becomes S"),
     "reading_old_layout": ({"SUPERCELL_A.vasp": b"\n".join(l for l in GRAPHENE.split(b"\n") if l != b"   c"),
                             "SUPERCELL_B.vasp": MOSE2, "POSCAR": OLD_POSCAR}, STDIN, None,
-                           "no names record: the mode record is taken as counts, no species, refused"),
+                           "no names record (the VASP 4 layout): refused, the line says how to fix the file"),
     "reading_too_few_positions": ({"SUPERCELL_A.vasp": EX_A.rsplit(b"\n", 2)[0] + b"\n", "SUPERCELL_B.vasp": EX_B,
                                    "POSCAR": OLD_POSCAR}, STDIN, None, "13 position records for 14 atoms: 24"),
     "reading_letters": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": edit(EX_B, "0.500000000000    0.500000000000    0.5",
@@ -173,7 +204,8 @@ CASES_DEF = {
     "reading_selective_record": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": edit(EX_B, "Direct",
                                                                                        "Selective dynamics\nDirect"),
                                   "POSCAR": OLD_POSCAR}, STDIN, None,
-                                 "a selective-dynamics record: the mode word is read as a position, 59"),
+                                 "a selective-dynamics record before the mode record: skipped, the POSCAR"
+                                 " of the example"),
     "reading_fewer_names_than_counts": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": edit(EX_B, "Mo   S", "Mo"),
                                          "POSCAR": OLD_POSCAR}, STDIN, None,
                                         "two counts, one name: 24 on the internal unit -5"),
@@ -202,8 +234,45 @@ CASES_DEF = {
     "refuse_zero_scale": ({"SUPERCELL_A.vasp": edit(EX_A, "   1.0\n", "   0.0\n"), "SUPERCELL_B.vasp": EX_B,
                            "POSCAR": OLD_POSCAR}, STDIN, None, "a scale factor of 0 is refused"),
     "refuse_zero_cell_height": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": HBN, "POSCAR": OLD_POSCAR},
-                                b"-3.3\n3.3\n0 0 0\n0 0 0\n", None,
-                                "vacuum -3.3 and distance 3.3 over flat layers: cell height 0, refused"),
+                                b"0\n0\n0 0 0\n0 0 0\n", None,
+                                "vacuum 0 and distance 0 over flat layers: cell height 0, refused"),
+    "refuse_negative_vacuum": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": HBN, "POSCAR": OLD_POSCAR},
+                               b"-3.3\n3.3\n0 0 0\n0 0 0\n", None,
+                               "vacuum -3.3: refused before any file is opened, POSCAR untouched"),
+    "refuse_negative_distance": ({"POSCAR": OLD_POSCAR}, b"15\n-1e-3\n0 0 0\n0 0 0\n", None,
+                                 "distance -0.001: refused before the structure files are opened (none is"
+                                 " created)"),
+    "refuse_negative_count_among_others": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": edit(EX_B, "   4    8",
+                                                                                             "   16   -4"),
+                                            "POSCAR": OLD_POSCAR}, STDIN, None,
+                                           "counts 16 and -4 (a total of 12): refused once the layer is read"),
+    "origin_b_null_keeps_a": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": EX_B},
+                              b"15\n3.3\n0.1 0.2 0.3\n,0.7,0.5\n", None,
+                              "B's origin ',0.7,0.5' after A's '0.1 0.2 0.3': B's first value stays 0.1"),
+    "origin_b_slash_keeps_a": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": EX_B},
+                               b"15\n3.3\n0.1 0.2 0.3\n0.13 /\n", None,
+                               "B's origin '0.13 /' after A's '0.1 0.2 0.3': B's last values stay 0.2 and 0.3"),
+    "mode_after_tab": ({"SUPERCELL_A.vasp": cartesian_twin(EX_A, "\tcart"), "SUPERCELL_B.vasp": EX_B}, STDIN,
+                       None, "a mode record '<TAB>cart': Cartesian positions, the POSCAR of the example"),
+    "crlf_files_and_answers": ({"SUPERCELL_A.vasp": crlf(EX_A), "SUPERCELL_B.vasp": crlf(EX_B)},
+                               crlf(STDIN), None, "CR LF line endings in both files and in the answers: the"
+                               " report and POSCAR of the example"),
+    "crlf_last_byte": ({"SUPERCELL_A.vasp": crlf(EX_A)[:-1], "SUPERCELL_B.vasp": EX_B}, STDIN, None,
+                       "a file whose last byte is the carriage return of its last line: the example"),
+    "layer_across_face": ({"SUPERCELL_A.vasp": with_z(EX_A, lambda k, z: Decimal("0.00001") if k % 2
+                                                       else Decimal("0.99999")),
+                           "SUPERCELL_B.vasp": EX_B}, STDIN, None,
+                          "graphene at fractions 0.00001 and 0.99999: one layer 0.0004 thick, not torn"),
+    "layer_centred_on_face": ({"SUPERCELL_A.vasp": EX_A,
+                               "SUPERCELL_B.vasp": with_z(EX_B, lambda k, z: (z - Decimal("0.5")) % 1)},
+                              STDIN, None, "MoS2 with its Mo plane at z = 0 and S at 0.922 and 0.078: stacked"
+                              " whole, 3.12 thick"),
+    "volume_scale_applied": ({"SUPERCELL_A.vasp": volume_twin(EX_A, "2"), "SUPERCELL_B.vasp": EX_B}, STDIN, None,
+                          "a negative scale: the cell volume, the halved lattice scaled back to the example's"),
+    "warn_misfit_handedness": ({"SUPERCELL_A.vasp": HBN,
+                                "SUPERCELL_B.vasp": edit(HBN, "-1.25  2.165063509461097  0.0",
+                                                         "-1.25  -2.165063509461097  0.0")}, STDIN, None,
+                               "two hBN cells of opposite handedness: a warning for each layer, POSCAR written"),
     "scale_factors_applied": ({"SUPERCELL_A.vasp": scaled_twin(EX_B, "2.0", "0.5"),
                             "SUPERCELL_B.vasp": scaled_twin(WS2, "0.5", "2")}, STDIN, None,
                            "scale 2 over halved vectors and 0.5 over doubled ones: the POSCAR of"
@@ -264,9 +333,11 @@ def write_case(name, files, stdin, setup, note):
 def main():
     CASES.mkdir(parents=True, exist_ok=True)
     results = {name: write_case(name, *definition) for name, definition in CASES_DEF.items()}
-    # Scale factors and Cartesian input must give the report and POSCAR of
-    # their twins.
-    for name, twin in (("scale_factors_applied", "writing_elements_2_2"), ("cartesian_positions", "example_run")):
+    # The mends are fixed by other runs: scale factors and Cartesian input
+    # must give the report and POSCAR of their twins.
+    for name, twin in (("scale_factors_applied", "writing_elements_2_2"), ("cartesian_positions", "example_run"),
+                       ("mode_after_tab", "example_run"), ("crlf_files_and_answers", "example_run"),
+                       ("crlf_last_byte", "example_run"), ("reading_selective_record", "example_run")):
         (r, left), (base, base_files) = results[name], results[twin]
         assert r.stdout == base.stdout and left["POSCAR"] == base_files["POSCAR"], name
     base = results["example_run"][0]

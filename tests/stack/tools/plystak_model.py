@@ -14,6 +14,7 @@ from the exact binary value (Python's formatting is correctly rounded).
 import math
 import re
 import struct
+from decimal import Decimal
 from pathlib import Path
 
 # ---- failures ---------------------------------------------------------------
@@ -139,6 +140,9 @@ class Records:
         recs = text.split("\n")
         if recs and recs[-1] == "":
             recs.pop()  # the line feed ends the last record
+        # A carriage return before a line feed, or as the last byte, belongs
+        # to the line ending.
+        recs = [r[:-1] if r.endswith("\r") else r for r in recs]
         self.recs, self.pos, self.unit, self.file = recs, 0, unit, file
         self.internal = internal
 
@@ -153,9 +157,11 @@ class Records:
         """The next record whole into a text of the width."""
         return self._next()[:width].ljust(width)
 
-    def values(self, kinds):
-        """One list-directed statement; kinds: 'd', 'i' or a text width."""
-        out = [None] * len(kinds)
+    def values(self, kinds, keep=None):
+        """One list-directed statement; kinds: 'd', 'i' or a text width.
+        Targets a null value or a slash leaves keep their values in keep
+        (None when not given)."""
+        out = list(keep) if keep is not None else [None] * len(kinds)
         if not kinds:
             self._next()
             return out
@@ -276,6 +282,109 @@ def to_fractional(p, L):
     return [dot(p, cross(a2, a3)) / vol, dot(p, cross(a3, a1)) / vol, dot(p, cross(a1, a2)) / vol]
 
 
+def length_factor(scale, lat):
+    """The scale itself when positive; a negative scale is the volume."""
+    if scale > 0:
+        return scale
+    def dot(a, b):
+        return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]
+    v1, v2, v3 = lat
+    c = (v2[1] * v3[2] - v2[2] * v3[1], v2[2] * v3[0] - v2[0] * v3[2], v2[0] * v3[1] - v2[1] * v3[0])
+    det = dot(v1, c)
+    return math.cbrt(-scale / abs(det)) if det != 0 else math.inf
+
+
+def shortest(x):
+    """The shortest decimal text that reads back as x: the shortest digits,
+    written plainly or with an exponent (at least two digits), whichever is
+    shorter, plainly on a tie."""
+    if x == 0:
+        return "-0" if math.copysign(1.0, x) < 0 else "0"
+    sign = "-" if x < 0 else ""
+    digits, exp = Decimal(repr(abs(x))).normalize().as_tuple()[1:]
+    ds = "".join(map(str, digits))
+    point = len(ds) + exp  # digits before the decimal point
+    if point <= 0:
+        plain = "0." + "0" * -point + ds
+    elif point >= len(ds):
+        plain = ds + "0" * (point - len(ds))
+    else:
+        plain = ds[:point] + "." + ds[point:]
+    e = point - 1
+    sci = ds[0] + ("." + ds[1:] if len(ds) > 1 else "") + "e" + ("-" if e < 0 else "+") + f"{abs(e):02d}"
+    return sign + (plain if len(plain) <= len(sci) else sci)
+
+
+def first_nonblank(record):
+    stripped = record.lstrip(" \t")
+    return stripped[:1]
+
+
+def contiguous(zs):
+    """The z values with 1 added below the largest gap, when that gap is
+    not the one across the cell face."""
+    if len(zs) < 2 or not all(math.isfinite(z) for z in zs):
+        return zs
+    srt = sorted(zs)
+    across = (srt[0] + 1.0) - srt[-1]
+    gaps = [srt[i + 1] - srt[i] for i in range(len(srt) - 1)]
+    widest = max(gaps)
+    if across >= widest:
+        return zs
+    below = srt[gaps.index(widest)]
+    return [z + 1.0 if z <= below else z for z in zs]
+
+
+def principal_strains(frm, to):
+    """Singular values of F (F l_k = m_k on x, y of vectors 1 and 2) minus 1,
+    largest first, from the closed form of a 2x2 matrix."""
+    (l1, l2), (m1, m2) = frm, to
+    det = l1[0] * l2[1] - l2[0] * l1[1]
+    a = (m1[0] * l2[1] - m2[0] * l1[1]) / det
+    b = (m2[0] * l1[0] - m1[0] * l2[0]) / det
+    c = (m1[1] * l2[1] - m2[1] * l1[1]) / det
+    d = (m2[1] * l1[0] - m1[1] * l2[0]) / det
+    tr = a * a + b * b + c * c + d * d
+    dt = abs(a * d - b * c)
+    disc = math.sqrt(max(tr * tr - 4 * dt * dt, 0.0))
+    s1 = math.sqrt((tr + disc) / 2)
+    s2 = dt / s1 if s1 > 0 else 0.0
+    return s1 - 1.0, s2 - 1.0
+
+
+def percent(e):
+    t = f"{e * 100:.2f}"
+    if float(t) == 0.0:
+        t = t.lstrip("-")
+    return (t if t.startswith("-") else "+" + t) + " %"
+
+
+def misfit_lines(cells, mean):
+    """The warning lines for layers A and B (cells: in-plane vectors in
+    lengths) against the written in-plane vectors."""
+    def area(v):
+        return v[0][0] * v[1][1] - v[0][1] * v[1][0]
+    (a1, _), (b1, _) = cells[0], cells[1]
+    s = a1[0] * b1[1] - a1[1] * b1[0]
+    apart = math.atan2(math.sqrt(s * s), a1[0] * b1[0] + a1[1] * b1[1]) * (180.0 / 3.14159265358979323846)
+    opposite = area(cells[0]) * area(cells[1]) < 0
+    lines = []
+    for letter, cell in zip("AB", cells):
+        try:
+            e1, e2 = principal_strains(cell, mean)
+        except ZeroDivisionError:
+            e1 = e2 = math.nan
+        if not (abs(e1) > 0.10 or abs(e2) > 0.10 or opposite):
+            continue
+        line = (f"plystak: warning: layer {letter} (SUPERCELL_{letter}.vasp) has principal strains "
+                f"{percent(e1)} and {percent(e2)} in the written cell, its vector 1 lies {apart:.2f} degrees "
+                "from the other layer's")
+        if opposite:
+            line += ", and the two in-plane cells have opposite handedness"
+        lines.append(line + "; supercells not built by cellgrow --pair, or cells of different shapes?")
+    return lines
+
+
 def run(directory, stdin=b""):
     d = Path(directory)
     out = []
@@ -318,17 +427,29 @@ def run(directory, stdin=b""):
             raise refusal(f"{name}: the atom counts add up to {s.natom}, more than a structure can hold")
         formatted("     Total No. atom:" + i_w(s.natom, 5))
         mode = f.record()
+        if first_nonblank(mode) in ("S", "s"):
+            mode = f.record()  # the selective-dynamics record came first
         s.pos = [f.values(["d", "d", "d"]) for _ in range(s.natom)]
+        if n == 0:
+            raise refusal(f"{name}: line 7, where the atom counts belong, holds no numbers: a file without the "
+                          "species line (the VASP 4 layout)? add a line with the element names, in the order of "
+                          "the counts, between the lattice vectors and the counts")
         if s.natom <= 0:
             raise refusal(f"{name}: the layer has no atoms (total {s.natom}), nothing to stack")
-        if not s.scale > 0:
+        for i, c in enumerate(s.counts):
+            if c < 0:
+                raise refusal(f"{name}: the atom count {c} of species {i + 1} is negative, nothing to stack")
+        if not (s.scale > 0 or s.scale < 0):
             raise refusal(f"{name}: the scale factor must be positive to stack the layer")
-        if mode.lstrip(" ")[:1] in ("C", "c", "K", "k"):
+        if first_nonblank(mode) in ("C", "c", "K", "k"):
             s.pos = [to_fractional(p, s.lat) for p in s.pos]
+        s.factor = length_factor(s.scale, s.lat)
         return s
 
     def process(s, off):
-        hz = s.lat[2][2] * s.scale
+        hz = s.lat[2][2] * s.factor
+        for p, z in zip(s.pos, contiguous([p[2] for p in s.pos])):
+            p[2] = z
         for p in s.pos:
             p[0] = p[0] - off[0]
             p[1] = p[1] - off[1]
@@ -342,13 +463,17 @@ def run(directory, stdin=b""):
         (vacuum,) = console.values(["d"])
         say("input the distance between nearby layers")
         (dist,) = console.values(["d"])
+        for value, what in ((vacuum, "vacuum height"), (dist, "interlayer distance")):
+            if value is not None and value < 0:
+                raise refusal(f"the {what} {shortest(value)} is negative, the layers would overlap; nothing written")
         a = read_structure(17, "SUPERCELL_A.vasp")
         say("A off_centre = (x,y,z) as new origine")
-        process(a, console.values(["d", "d", "d"]))
+        off = console.values(["d", "d", "d"], keep=[0.0, 0.0, 0.0])
+        process(a, off)
         say(9)
         b = read_structure(18, "SUPERCELL_B.vasp")
         say("B off_centre = (x,y,z) as new origine")
-        process(b, console.values(["d", "d", "d"]))
+        process(b, console.values(["d", "d", "d"], keep=off))
         say("lattice mismatch is:", a.len1 / b.len1 - 1)
         say("combination of A and B:", a.name, "_", b.name)
         ha = [p[2] for p in a.pos]
@@ -362,7 +487,7 @@ def run(directory, stdin=b""):
 
         vec = []
         for k in range(2):
-            vec.append([(a.lat[k][j] * a.scale + b.lat[k][j] * b.scale) * 0.5 for j in range(3)])
+            vec.append([(a.lat[k][j] * a.factor + b.lat[k][j] * b.factor) * 0.5 for j in range(3)])
         if not cell_c > 0:
             raise refusal("the combined cell height is not positive (vacuum + distance + thicknesses), "
                           "POSCAR not written")
@@ -370,6 +495,8 @@ def run(directory, stdin=b""):
         rows += [[p[0], p[1], p[2] / cell_c] for p in b.pos]
         if not all(math.isfinite(x) for r in rows + vec for x in r):
             raise refusal("a coordinate of the stacked structure is not finite, POSCAR not written")
+        cells = [[[v[0] * s.factor, v[1] * s.factor] for v in s.lat[:2]] for s in (a, b)]
+        warnings = misfit_lines(cells, [v[:2] for v in vec])
 
         def real(x):
             w = max(16, fixed_len(x, 12) + 1)
@@ -385,7 +512,7 @@ def run(directory, stdin=b""):
         rec.append(a_w("Direct", 8))
         rec += ["".join(real(x) for x in r) for r in rows]
         files["POSCAR"] = "".join(r + "\n" for r in rec).encode("latin-1")
-        status, err = 0, ""
+        status, err = 0, (warnings[0] if warnings else "")
     except Stop as stop:
         status, err = stop.status, stop.line
     return Result("".join(r + "\n" for r in out).encode("latin-1"), err, status, files)

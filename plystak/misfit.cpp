@@ -1,0 +1,45 @@
+#include "misfit.h"
+
+#include <cmath>  // fabs
+
+#include "textio.h"  // decimals_text
+
+namespace plystak {
+namespace {
+
+// x1 y2 - y1 x2 of vectors 1 and 2: its sign is the in-plane handedness.
+double in_plane_area(const lattice::LatticeMatrix& L) { return L.v[0][0] * L.v[1][1] - L.v[0][1] * L.v[1][0]; }
+
+// The unsigned angle in degrees between the x, y parts of two vectors.
+double in_plane_angle(const lattice::Vec3& p, const lattice::Vec3& q) {
+  return lattice::angle_degrees({p[0], p[1], 0.0}, {q[0], q[1], 0.0});
+}
+
+std::string percent(double strain) {
+  double p = strain * 100.0;
+  std::string t = textio::decimals_text(p, 2);
+  return (t.front() == '-' ? t : "+" + t) + " %";
+}
+
+}  // namespace
+
+std::vector<std::string> misfit_warnings(const LayerCell& a, const LayerCell& b, const lattice::LatticeMatrix& written) {
+  const bool opposite = in_plane_area(a.cell) * in_plane_area(b.cell) < 0.0;
+  const double apart = in_plane_angle(a.cell.v[0], b.cell.v[0]);
+  std::vector<std::string> lines;
+  for (const LayerCell* layer : {&a, &b}) {
+    lattice::Strain2 s = lattice::strain(lattice::deformation(layer->cell, written));
+    const bool strained = std::fabs(s.e1) > kMisfitLimit || std::fabs(s.e2) > kMisfitLimit;
+    if (!strained && !opposite) continue;
+    std::string line = "plystak: warning: layer " + std::string(layer->letter) + " (" + std::string(layer->file) +
+                       ") has principal strains " + percent(s.e1) + " and " + percent(s.e2) +
+                       " in the written cell, its vector 1 lies " + textio::decimals_text(apart, 2) +
+                       " degrees from the other layer's";
+    if (opposite) line += ", and the two in-plane cells have opposite handedness";
+    line += "; supercells not built by cellgrow --pair, or cells of different shapes?";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace plystak
