@@ -8,6 +8,7 @@
 #include "cell_file.h"       // read_cell, read_matrix, InputError
 #include "lattice.h"         // length_factor
 #include "console.h"         // print, to_stderr, summary
+#include "interrupts.h"      // temporaries removed on an interrupt
 #include "options.h"         // parse_options
 #include "output_files.h"    // the output transaction
 #include "pair_alignment.h"  // crossed_match
@@ -98,5 +99,6 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   textio::guard_standard_descriptors();
+  cellgrow::install_interrupt_handlers();
   return run(argc, argv);
 }

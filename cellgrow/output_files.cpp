@@ -1,73 +1,185 @@
 #include "output_files.h"
 
-#include <unistd.h>  // getpid
+#include <sys/stat.h>  // stat: is the target a regular file
+#include <unistd.h>    // getpid
 
-#include <filesystem>  // rename, remove, existence of a temporary name
+#include <filesystem>  // rename, remove, links, copies
+#include <vector>      // temporaries and kept copies
 
-#include "textio.h"  // channels, Failure
+#include "interrupts.h"  // temporaries removed on an interrupt
+#include "textio.h"      // channels, Failure
 
 namespace cellgrow {
 namespace {
 
-void write_output(const Output& out, const Supercell& s) {
-  try {
-    textio::open_unit(out.unit, out.temp);
-    textio::rewind_unit(out.unit);
-    write_supercell(out.unit, s);
-  } catch (const textio::Failure& f) {
-    throw FileError{"cellgrow: cannot write " + out.path + ": " + textio::message_text(f.message)};
-  }
+namespace fs = std::filesystem;
+
+// Symlinks followed before giving up, as the system does.
+constexpr int kSymlinkHops = 40;
+
+[[noreturn]] void cannot_write(const Output& out, const std::string& why) {
+  throw FileError{"cellgrow: cannot write " + out.path + ": " + why};
 }
 
-void remove_temps(std::span<const Output> outs) {
-  std::error_code ec;
-  for (const auto& o : outs) std::filesystem::remove(o.temp, ec);
-}
-
-// Closes every channel (writing what is buffered) and renames the finished
-// files into place.
-void finish(std::span<const Output> outs) {
-  try {
-    textio::close_all_units();
-  } catch (const textio::Failure& f) {
-    for (const auto& o : outs)
-      if (f.unit == o.unit) throw FileError{"cellgrow: cannot write " + o.path + ": " + textio::message_text(f.message)};
-    throw FileError{"cellgrow: " + textio::message_text(f.message)};
-  }
-  for (const auto& o : outs) {
+// The file a path stands for once its last component's symlinks are
+// followed; a dangling symlink stands for its missing target.
+std::string resolve(const std::string& path) {
+  fs::path p(path);
+  for (int hop = 0; hop < kSymlinkHops; ++hop) {
     std::error_code ec;
-    std::filesystem::rename(o.temp, o.path, ec);
-    if (ec) throw FileError{"cellgrow: cannot write " + o.path + ": " + ec.message()};
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p.string();
+    fs::path t = fs::read_symlink(p, ec);
+    if (ec) throw FileError{"cellgrow: " + path + ": " + ec.message()};
+    p = t.is_absolute() ? t : p.parent_path() / t;
   }
+  throw FileError{"cellgrow: " + path + ": too many levels of symbolic links"};
+}
+
+// A name beside `target` that nothing uses: "." + its name + "." + tag + the
+// process id, with "-k" added until it is free.
+std::string free_name(const std::string& target, const std::string& tag, int k) {
+  fs::path p(target);
+  std::string name = "." + p.filename().string() + "." + tag + "-" + std::to_string(::getpid());
+  if (k > 0) name += "-" + std::to_string(k);
+  return (p.parent_path() / name).string();
+}
+
+// Creates and connects the temporary of an output, registered for removal
+// on an interrupt.
+std::string create_temp(const Output& out) {
+  for (int k = 0;; ++k) {
+    std::string temp = free_name(out.target, "cellgrow", k);
+    InterruptsHeld held;  // created and registered as one step
+    if (!textio::open_new_unit(out.unit, temp)) continue;
+    remove_on_interrupt(temp);
+    return temp;
+  }
+}
+
+void remove_file(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code ec;
+  fs::remove(path, ec);
+  keep_on_interrupt(path);
+}
+
+// Writes every output (in place or into its temporary) and closes the
+// channels; the temporaries made, by output.
+std::vector<std::string> write_all(std::span<const Output> outs, std::span<const Supercell* const> supercells) {
+  std::vector<std::string> temps(outs.size());
+  try {
+    for (std::size_t k = 0; k < outs.size(); ++k) {
+      try {
+        if (outs[k].in_place) {
+          textio::open_unit(outs[k].unit, outs[k].target);
+          textio::rewind_unit(outs[k].unit);
+        } else {
+          temps[k] = create_temp(outs[k]);
+        }
+        write_supercell(outs[k].unit, *supercells[k]);
+      } catch (const textio::Failure& f) {
+        cannot_write(outs[k], textio::message_text(f.message));
+      }
+    }
+    try {
+      textio::close_all_units();
+    } catch (const textio::Failure& f) {
+      for (const auto& o : outs)
+        if (f.unit == o.unit) cannot_write(o, textio::message_text(f.message));
+      throw FileError{"cellgrow: " + textio::message_text(f.message)};
+    }
+  } catch (...) {
+    for (const auto& t : temps) remove_file(t);
+    throw;
+  }
+  return temps;
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// A second name for the file at target (a hard link, or a copy where no
+// link can be made), to put it back with; empty when target is missing.
+std::string keep_copy(const Output& out) {
+  if (!exists(out.target)) return {};
+  for (int k = 0;; ++k) {
+    std::string kept = free_name(out.target, "cellgrow-old", k);
+    if (exists(kept)) continue;
+    std::error_code ec;
+    fs::create_hard_link(out.target, kept, ec);
+    if (!ec) return kept;
+    fs::copy_file(out.target, kept, ec);
+    if (!ec) return kept;
+    throw FileError{"cellgrow: cannot keep a copy of " + out.path + " to put back on a failure: " + ec.message()};
+  }
+}
+
+// Renames the temporaries into place, in order. Every output but the last
+// keeps a copy of what it replaces until all are in place, so a refused
+// rename puts back the ones before it.
+void replace_all(std::span<const Output> outs, std::vector<std::string>& temps) {
+  InterruptsHeld held;  // all replaced, or none
+  std::vector<std::string> kept(outs.size());
+  auto discard = [&] {
+    for (const auto& t : temps) remove_file(t);
+    for (const auto& c : kept) remove_file(c);
+  };
+  try {
+    for (std::size_t k = 0; k + 1 < outs.size(); ++k)
+      if (!outs[k].in_place) kept[k] = keep_copy(outs[k]);
+  } catch (...) {
+    discard();
+    throw;
+  }
+  for (std::size_t k = 0; k < outs.size(); ++k) {
+    if (outs[k].in_place) continue;
+    std::error_code ec;
+    fs::rename(temps[k], outs[k].target, ec);
+    if (!ec) {
+      keep_on_interrupt(temps[k]);
+      temps[k].clear();
+      continue;
+    }
+    // Put back what was replaced before this one; a copy that cannot be
+    // put back stays, and the line says where.
+    std::string where;
+    for (std::size_t j = 0; j < k; ++j) {
+      if (outs[j].in_place) continue;
+      std::error_code back;
+      if (!kept[j].empty())
+        fs::rename(kept[j], outs[j].target, back);
+      else
+        fs::remove(outs[j].target, back);
+      if (back)
+        where += "; " + outs[j].path + " is the new one" +
+                 (kept[j].empty() ? std::string() : ", the earlier one is " + kept[j]);
+      else
+        where += "; " + outs[j].path + " put back as it was";
+      kept[j].clear();
+    }
+    discard();
+    cannot_write(outs[k], ec.message() + where);
+  }
+  discard();
 }
 
 }  // namespace
 
 Output prepare_output(const std::string& path, int unit) {
-  namespace fs = std::filesystem;
+  std::string target = resolve(path);
   std::error_code ec;
-  if (fs::is_directory(path, ec)) throw FileError{"cellgrow: " + path + ": is a directory"};
-  fs::path p(path);
-  std::string base = p.filename().string();
-  if (base.empty()) throw FileError{"cellgrow: " + path + ": not a file name"};
-  fs::path dir = p.parent_path();
-  std::string stem = "." + base + ".cellgrow-" + std::to_string(::getpid());
-  std::string temp;
-  for (int k = 0;; ++k) {
-    temp = (dir / (stem + (k ? "-" + std::to_string(k) : std::string()))).string();
-    if (!fs::exists(fs::symlink_status(temp, ec))) break;
-  }
-  return {path, temp, unit};
+  if (fs::is_directory(target, ec)) throw FileError{"cellgrow: " + path + ": is a directory"};
+  if (fs::path(target).filename().empty()) throw FileError{"cellgrow: " + path + ": not a file name"};
+  struct stat st {};
+  bool in_place = ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  return {path, target, unit, in_place};
 }
 
 void write_outputs(std::span<const Output> outs, std::span<const Supercell* const> supercells) {
-  try {
-    for (std::size_t k = 0; k < outs.size(); ++k) write_output(outs[k], *supercells[k]);
-    finish(outs);
-  } catch (...) {
-    remove_temps(outs);
-    throw;
-  }
+  std::vector<std::string> temps = write_all(outs, supercells);
+  replace_all(outs, temps);
 }
 
 }  // namespace cellgrow

@@ -44,14 +44,14 @@ class Records {
   // hold, for the report when the file ends first.
   std::string next(const std::string& what) {
     ++line_;
-    std::string buf(kRecordMax + 1, ' ');
+    std::string buf;
     try {
-      textio::read_record(unit_, buf);
+      if (!textio::read_whole_record(unit_, buf, kRecordMax))
+        fail("the record is longer than " + std::to_string(kRecordMax) + " characters");
     } catch (const textio::Failure& f) {
       if (f.message == textio::message::kEndOfFile) fail("the file ends before " + what);
       fail("cannot read: " + textio::message_text(f.message));
     }
-    if (buf.back() != ' ') fail("the record is longer than " + std::to_string(kRecordMax) + " characters");
     std::size_t end = buf.find_last_not_of(" \r");
     buf.resize(end == std::string::npos ? 0 : end + 1);
     return buf;

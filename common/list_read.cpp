@@ -244,4 +244,13 @@ void read_record(int unit, std::string& line) {
   std::fill(line.begin() + static_cast<std::ptrdiff_t>(n), line.end(), ' ');
 }
 
+bool read_whole_record(int unit, std::string& line, std::size_t limit) {
+  std::string_view rec;
+  bool too_long = false;
+  if (!units::next_record(unit, rec, limit, too_long)) fail(message::kEndOfFile, unit, units::file_name(unit));
+  if (too_long) return false;
+  line.assign(rec);
+  return true;
+}
+
 }  // namespace textio

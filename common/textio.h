@@ -110,6 +110,11 @@ void read_list(std::string_view var, std::span<const Target> targets);
 // padded with blanks, or cut with the rest of that record skipped.
 void read_record(int unit, std::string& line);
 
+// The next record of a file channel, whole, as its own length: false when
+// it is longer than `limit`, found as soon as that many characters are seen
+// without the record's end. The end of the file stops with message 24.
+bool read_whole_record(int unit, std::string& line, std::size_t limit);
+
 // ---- channels -----------------------------------------------------------
 
 // Connects a file (name blank padded or not) to a channel: read and write,
@@ -117,6 +122,11 @@ void read_record(int unit, std::string& line);
 // existing FIFO or device is opened at its first use instead: read-only for
 // a read, write-only for a write.
 void open_unit(int unit, std::string_view name);
+
+// Connects a file that does not exist yet, made here (mode 0666 less the
+// umask) and never through a symlink: false, with nothing connected, when
+// the name is taken; any other refusal stops as open_unit does.
+bool open_new_unit(int unit, std::string_view name);
 
 // Positions a channel at its first record; the next record written cuts the
 // file off right after itself.

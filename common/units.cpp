@@ -148,6 +148,17 @@ std::string_view without_return(std::string_view record) {
 // Opens `path` for channel `unit` with `flags`; a refusal for access rights
 // or a read-only file system is retried read-only. Any other failure stops
 // with the message of its cause.
+// Stops with the message of an open's failure cause.
+[[noreturn]] void open_failed(int err, int unit, const std::string& abs) {
+  if (err == EACCES || err == EROFS || err == EPERM) fail(message::kPermissionDenied, unit, abs);
+  if (err == ENOENT) fail(message::kFileNotFound, unit, abs);
+  if (err == ENOTDIR || err == ENAMETOOLONG) fail(message::kFileNameError, unit, abs);
+  fail(message::kOpenFailure, unit, abs);
+}
+
+// Opens `path` for channel `unit` with `flags`; a refusal for access rights
+// or a read-only file system is retried read-only. Any other failure stops
+// with the message of its cause.
 int open_path(const std::string& path, int flags, int unit, const std::string& abs) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd >= 0) return fd;
@@ -157,9 +168,7 @@ int open_path(const std::string& path, int flags, int unit, const std::string& a
     if (fd < 0) fail(message::kPermissionDenied, unit, abs);
     return fd;
   }
-  if (err == ENOENT) fail(message::kFileNotFound, unit, abs);
-  if (err == ENOTDIR || err == ENAMETOOLONG) fail(message::kFileNameError, unit, abs);
-  fail(message::kOpenFailure, unit, abs);
+  open_failed(err, unit, abs);
 }
 
 // A deferred connection opened for its first use.
@@ -174,6 +183,14 @@ void open_deferred(TextUnit& u, int flags, int unit) {
 namespace units {
 
 bool next_record(int unit, std::string_view& record) {
+  bool too_long = false;
+  bool got = next_record(unit, record, kRecordLimit, too_long);
+  if (too_long) fail_record_too_long(unit, file_name(unit));
+  return got;
+}
+
+bool next_record(int unit, std::string_view& record, std::size_t limit, bool& too_long) {
+  too_long = false;
   TextUnit* found = table().find(unit);
   if (found == nullptr) return false;
   TextUnit& u = *found;
@@ -183,6 +200,13 @@ bool next_record(int unit, std::string_view& record) {
   std::size_t from = u.rpos;
   for (;;) {
     std::size_t nl = u.rbuf.find('\n', from);
+    // the characters of this record seen so far
+    std::size_t seen = (nl != std::string::npos ? nl : u.rbuf.size()) - u.rpos;
+    if (seen > limit) {
+      too_long = true;
+      record = {};
+      return true;
+    }
     if (nl != std::string::npos) {
       record = without_return(std::string_view(u.rbuf).substr(u.rpos, nl - u.rpos));
       u.rpos = nl + 1;
@@ -197,7 +221,6 @@ bool next_record(int unit, std::string_view& record) {
     u.rbuf.erase(0, u.rpos);
     u.rpos = 0;
     std::size_t have = u.rbuf.size();
-    if (have > kRecordLimit) fail_record_too_long(unit, file_name(unit));
     from = have;
     const std::size_t chunk = u.chunk;
     u.rbuf.resize(have + chunk);
@@ -296,34 +319,71 @@ void reset(int in_fd, int out_fd) {
 
 }  // namespace units
 
-void open_unit(int unit, std::string_view name) {
+namespace {
+
+// The name without its leading and trailing blanks, and its absolute path.
+struct Name {
+  std::string path;
+  std::string abs;
+};
+
+Name name_of(std::string_view name) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   std::string path(name);
   std::string abs = !path.empty() && path.front() == '/' ? path : current_dir() + "/" + path;
+  return {path, abs};
+}
+
+// Writes and closes what a channel is connected to, unless that is `abs`;
+// true when the channel keeps its connection to `abs`.
+bool disconnect(int unit, const std::string& abs) {
   auto& units = table().units;
   auto it = units.find(unit);
-  if (it != units.end() && !it->second.console) {
-    if (it->second.path == abs) return;  // the same file keeps its connection
-    TextUnit& old = it->second;
-    bool ok = flush(old);
-    if (old.fd >= 0) ::close(old.fd);
-    std::string old_path = old.path;
-    table().hot = nullptr;
-    units.erase(it);
-    if (!ok) fail(message::kWriteError, unit, old_path);
-  }
-  if (path.empty()) fail(message::kFileNameError, unit, abs);
+  if (it == units.end() || it->second.console) return false;
+  if (it->second.path == abs) return true;
+  TextUnit& old = it->second;
+  bool ok = flush(old);
+  if (old.fd >= 0) ::close(old.fd);
+  std::string old_path = old.path;
+  table().hot = nullptr;
+  units.erase(it);
+  if (!ok) fail(message::kWriteError, unit, old_path);
+  return false;
+}
+
+}  // namespace
+
+void open_unit(int unit, std::string_view name) {
+  Name n = name_of(name);
+  if (disconnect(unit, n.abs)) return;  // the same file keeps its connection
+  if (n.path.empty()) fail(message::kFileNameError, unit, n.abs);
   TextUnit u;
-  u.path = abs;
+  u.path = n.abs;
   // An existing name that is neither a regular file nor a directory waits
   // for its first use; everything else is opened for reading and writing.
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-    u.deferred = path;
+  if (::stat(n.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    u.deferred = n.path;
   else
-    u.fd = open_path(path, O_RDWR | O_CREAT, unit, abs);
-  units[unit] = std::move(u);
+    u.fd = open_path(n.path, O_RDWR | O_CREAT, unit, n.abs);
+  table().units[unit] = std::move(u);
+}
+
+bool open_new_unit(int unit, std::string_view name) {
+  Name n = name_of(name);
+  disconnect(unit, "");
+  if (n.path.empty()) fail(message::kFileNameError, unit, n.abs);
+  int fd = ::open(n.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    open_failed(errno, unit, n.abs);
+  }
+  TextUnit u;
+  u.fd = fd;
+  u.path = n.abs;
+  table().units[unit] = std::move(u);
+  return true;
 }
 
 void rewind_unit(int unit) {

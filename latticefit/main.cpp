@@ -191,23 +191,26 @@ bool passes_zsl(const Options& o, const Hit& h) {
 }
 
 std::vector<Match> find_matches(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
-                                const std::vector<LayerOperation>& group) {
+                                const std::vector<LayerOperation>& group, std::size_t b_turns) {
   Collector collect(a, b, lim, group, o.rules);
-  search(a, b, lim, [&](const Hit& h) {
-    if (!o.zsl || passes_zsl(o, h)) collect.add(h);
-  });
+  search(
+      a, b, lim,
+      [&](const Hit& h) {
+        if (!o.zsl || passes_zsl(o, h)) collect.add(h);
+      },
+      b_turns);
   return collect.ranked();
 }
 
 // The nearest misses when nothing matched: the same search with a looser
 // strain limit, the smallest mismatch first.
 std::vector<Match> nearest_misses(const Options& o, const Layer& a, const Layer& b,
-                                  const std::vector<LayerOperation>& group) {
+                                  const std::vector<LayerOperation>& group, std::size_t b_turns) {
   for (double loose : {0.1, 0.25, 0.5}) {
     if (loose <= o.limits.max_strain) continue;
     Limits lim = o.limits;
     lim.max_strain = loose;
-    std::vector<Match> found = find_matches(o, a, b, lim, group);
+    std::vector<Match> found = find_matches(o, a, b, lim, group, b_turns);
     if (found.size() >= 3 || loose == 0.5) {
       std::stable_sort(found.begin(), found.end(),
                        [](const Match& x, const Match& y) { return x.strain_max < y.strain_max; });
@@ -272,7 +275,9 @@ int run(const Options& o) {
   }
 
   const std::vector<LayerOperation> group = structure_group(sym_a, sym_b, o.rules.keep_mirrors);
-  const std::vector<Match> matches = find_matches(o, a, b, o.limits, group);
+  // B's rotations (the search walks one sector of them when merging by symmetry).
+  const std::size_t b_turns = o.symmetry ? sym_b.rotations.size() : 1;
+  const std::vector<Match> matches = find_matches(o, a, b, o.limits, group, b_turns);
   if (matches.size() > kManyMatches)
     to_stderr("latticefit: warning: " + std::to_string(matches.size()) +
               " matches; lower --max-area or --max-strain to see fewer");
@@ -284,7 +289,7 @@ int run(const Options& o) {
   if (table) {
     print_inputs(in);
     if (matches.empty())
-      print_misses(nearest_misses(o, a, b, group));
+      print_misses(nearest_misses(o, a, b, group, b_turns));
     else
       print_matches(matches, o.show, writing);
   }

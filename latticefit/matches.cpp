@@ -1,7 +1,7 @@
 #include "matches.h"
 
 #include <algorithm>  // sort
-#include <cmath>      // fabs
+#include <cmath>      // fabs, llround
 
 #include "pair_alignment.h"  // crossed_match: when cellgrow --pair exchanges B's axes
 
@@ -24,13 +24,16 @@ IMat2 turned(const IMat2& m, bool obtuse) {
   return obtuse ? IMat2{-m.c, -m.d, m.a + m.c, m.b + m.d} : IMat2{m.c, m.d, -m.a, -m.b};
 }
 
-}  // namespace
+// Twists that differ by less than this (degrees) are the same twist: the
+// polar decomposition of a twist and of its mirror image differ in the last
+// bits. Mismatches are compared to 12 significant digits alike.
+constexpr double kTwistGrain = 1e-9;
 
-std::size_t Collector::KeyHash::operator()(const Key& k) const {
-  std::size_t h = 1469598103934665603ull;
-  for (auto v : k) h = (h ^ static_cast<std::size_t>(v)) * 1099511628211ull;
-  return h;
-}
+// |twist| and the mismatch counted in their grains, for exact comparison.
+std::int64_t twist_grain(double t) { return std::llround(std::fabs(t) / kTwistGrain); }
+std::int64_t strain_grain(double e) { return std::llround(e * 1e12); }
+
+}  // namespace
 
 Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group,
                      MergeRules rules)
@@ -43,26 +46,25 @@ double correspondence_twist(const Layer& a, const Layer& b, const Correspondence
 void Collector::add(const Hit& h) {
   ++raw_;
   if (!rules_.multiples && is_multiple(h.c)) return;
-  if (seen_.count(basis_key(h.c))) return;
+  if (seen_.find(basis_key(h.c))) return;
   // A new structure: every variant of it, and the one to report.
   Class cls;
   bool first = true;
-  const std::size_t id = classes_.size();
+  const auto id = static_cast<std::uint32_t>(classes_.size());
   for (const LayerOperation& g : group_) {
     const Correspondence t = transformed(h.c, g);
     const Key k = basis_key(t);
-    if (!seen_.emplace(k, id).second) continue;
+    if (!seen_.insert(k, id)) continue;
     if (first || k < cls.key) cls.key = k;
     first = false;
     const double tw = correspondence_twist(a_, b_, t);
     if (!twist_allowed(lim_, tw)) continue;
     ++cls.variants;
-    // Twists equal to 1e-9 degrees count as equal: then the positive one,
-    // then the smaller key.
-    const double da = std::fabs(tw) - std::fabs(cls.best_twist);
-    const bool better = cls.variants == 1 || da < -1e-9 ||
-                        (da <= 1e-9 && ((tw >= 0.0) != (cls.best_twist >= 0.0) ? tw >= 0.0 : k < cls.best_key));
-    if (better) cls.best = t, cls.best_twist = tw, cls.best_key = k;
+    const std::int64_t q = twist_grain(tw), qb = twist_grain(cls.best_twist);
+    const bool positive = tw > -kTwistGrain, best_positive = cls.best_twist > -kTwistGrain;
+    const bool better = cls.variants == 1 || q < qb ||
+                        (q == qb && (positive != best_positive ? positive : k < cls.best_key));
+    if (better) cls.best_twist = tw, cls.best_key = k;
   }
   classes_.push_back(cls);
 }
@@ -86,6 +88,7 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
   m.strain = lattice::strain(f);
   m.strain_max = mismatch(m.strain);
   m.twist_deg = twist_deg(f);
+  if (std::fabs(m.twist_deg) < kTwistGrain) m.twist_deg = 0.0;  // aligned, not -1e-15
   m.biot = biot_strain(f, row1(u));
   // Cell vector 1 over the supercell rows: row 1 of P^-1, here times det P.
   m.stacked = stacked_cell(u, v, {static_cast<double>(m.c.pa.d), static_cast<double>(-m.c.pa.b)},
@@ -98,8 +101,10 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
 bool ranks_before(const Match& x, const Match& y) {
   const std::int64_t ax = x.atoms_a + x.atoms_b, ay = y.atoms_a + y.atoms_b;
   if (ax != ay) return ax < ay;
-  if (x.strain_max != y.strain_max) return x.strain_max < y.strain_max;
-  if (std::fabs(x.twist_deg) != std::fabs(y.twist_deg)) return std::fabs(x.twist_deg) < std::fabs(y.twist_deg);
+  const std::int64_t ex = strain_grain(x.strain_max), ey = strain_grain(y.strain_max);
+  if (ex != ey) return ex < ey;
+  const std::int64_t tx = twist_grain(x.twist_deg), ty = twist_grain(y.twist_deg);
+  if (tx != ty) return tx < ty;
   return x.key < y.key;
 }
 
@@ -108,7 +113,10 @@ std::vector<Match> Collector::ranked() const {
   out.reserve(classes_.size());
   for (const Class& cls : classes_) {
     if (cls.variants == 0) continue;
-    Match m = describe_match(a_, b_, cls.best);
+    // From the key's own basis, so that the rows do not depend on which
+    // variant the search met first.
+    const Key& k = cls.best_key;
+    Match m = describe_match(a_, b_, Correspondence{{k[0], k[1], k[2], k[3]}, {k[4], k[5], k[6], k[7]}});
     m.key = cls.key;
     m.variants = cls.variants;
     out.push_back(m);

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>        // int64_t
-#include <unordered_map>  // classes by key
 #include <vector>         // rows
 
 #include "equivalence.h"  // Correspondence, Key, LayerOperation
+#include "key_table.h"    // KeyTable
 #include "layer.h"        // Layer
 #include "search.h"       // Hit, Limits
 #include "strain.h"       // Biot, StackedCell
@@ -52,11 +52,7 @@ class Collector {
   std::int64_t raw() const { return raw_; }
 
  private:
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const;
-  };
   struct Class {
-    Correspondence best;
     double best_twist;
     Key best_key, key;
     std::int64_t variants = 0;
@@ -66,7 +62,7 @@ class Collector {
   Limits lim_;
   std::vector<LayerOperation> group_;
   MergeRules rules_;
-  std::unordered_map<Key, std::size_t, KeyHash> seen_;
+  KeyTable seen_;  // every variant of every class met, to its class
   std::vector<Class> classes_;
   std::int64_t raw_ = 0;
 };
@@ -79,7 +75,8 @@ double correspondence_twist(const Layer& a, const Layer& b, const Correspondence
 // quantity of the row.
 Match describe_match(const Layer& a, const Layer& b, const Correspondence& c);
 
-// Ranking: total atoms, mismatch, |twist|, key.
+// Ranking: total atoms, mismatch (to 12 digits), |twist| (to 1e-9 degrees),
+// key.
 bool ranks_before(const Match& x, const Match& y);
 
 }  // namespace latticefit

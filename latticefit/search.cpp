@@ -33,13 +33,17 @@ double partner_bound(const Layer& a, const Limits& lim, std::int64_t n) {
   return r;
 }
 
-std::vector<Partner> partners(const Layer& b, double radius) {
+// The B vectors up to radius whose angle lies in [0, sector] (degrees, with
+// a slack of 1e-7 either side), sorted by length.
+std::vector<Partner> partners(const Layer& b, double radius, double sector) {
   std::vector<Partner> list;
   points_in_disc(b.basis, {0.0, 0.0}, radius, [&](std::int64_t i, std::int64_t j) {
     if (i == 0 && j == 0) return;
     const Vec2 v = combine(i, j, b.basis);
-    const double len = norm(v);
-    if (len <= radius) list.push_back({len, angle_deg(v), i, j, v});
+    const double len = norm(v), angle = angle_deg(v);
+    const double turn = angle < 0.0 ? angle + 360.0 : angle;
+    if (sector < 360.0 && turn > sector + 1e-7 && turn < 360.0 - 1e-7) return;
+    if (len <= radius) list.push_back({len, angle, i, j, v});
   });
   std::sort(list.begin(), list.end(), [](const Partner& x, const Partner& y) { return x.length < y.length; });
   return list;
@@ -62,11 +66,12 @@ std::int64_t max_index(const Layer& a, const Layer& b, const Limits& lim) {
 }
 
 std::int64_t sublattice_count(std::int64_t n) {
-  // sum over d of floor(n / d), in blocks of equal quotients
+  // sigma(k) summed over k <= n is the sum over d of d floor(n / d): taken
+  // in blocks of d with equal quotients
   std::int64_t total = 0;
   for (std::int64_t d = 1; d <= n;) {
     const std::int64_t q = n / d, last = n / q;
-    total += q * (last - d + 1);
+    total += q * ((d + last) * (last - d + 1) / 2);
     d = last + 1;
   }
   return total;
@@ -77,13 +82,15 @@ double partner_estimate(const Layer& a, const Layer& b, const Limits& lim) {
   return kPi * r * r / b.area;
 }
 
-void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found) {
+void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found,
+            std::size_t b_turns) {
   const std::int64_t nmax = max_index(a, b, lim);
   if (nmax < 1) return;
   const double eps = lim.max_strain;
   const double lo_factor = (1.0 - kLimitSlack) / (1.0 + eps), hi_factor = (1.0 + kLimitSlack) / (1.0 - eps);
   // Singular values within [1 - eps, 1 + eps], the slack applied to them.
   const double e_hi = (1.0 + eps) * (1.0 + kLimitSlack) - 1.0, e_lo = (1.0 - eps) * (1.0 - kLimitSlack) - 1.0;
+  const double lo2 = (1.0 - eps) * (1.0 - 2.0 * kLimitSlack), hi2 = (1.0 + eps) * (1.0 + 2.0 * kLimitSlack);
   const double disc_factor = 1.0 / (1.0 - eps) - 1.0 / (1.0 + eps) + 1e-9;
   const double area_cap = lim.max_area * (1.0 + kLimitSlack);
   const double length_cap = unlimited(lim.max_length) ? -1.0 : lim.max_length * (1.0 + kLimitSlack);
@@ -92,7 +99,8 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
   const bool window = lim.twist_window && lim.twist_hi - lim.twist_lo + 2.0 * lean_deg < 360.0;
   const double mid = (lim.twist_lo + lim.twist_hi) * 0.5, half = (lim.twist_hi - lim.twist_lo) * 0.5 + lean_deg;
 
-  const std::vector<Partner> list = partners(b, partner_bound(a, lim, nmax));
+  const double sector = b_turns > 1 && !lim.twist_window ? 360.0 / static_cast<double>(b_turns) : 360.0;
+  const std::vector<Partner> list = partners(b, partner_bound(a, lim, nmax), sector);
   for (std::int64_t n = 1; n <= nmax; ++n) {
     const double area_u = static_cast<double>(n) * a.area;
     for (std::int64_t d = 1; d <= n; ++d) {
@@ -101,7 +109,7 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
       for (std::int64_t off = 0; off < d; ++off) {
         const IMat2 pa = reduce(IMat2{first, off, 0, d}, a.basis);
         const Vec2 u1 = combine(pa.a, pa.b, a.basis), u2 = combine(pa.c, pa.d, a.basis);
-        const double len1 = norm(u1);
+        const double len1 = norm(u1), len_u2 = norm(u2);
         if (length_cap >= 0.0 && norm(u2) > length_cap) continue;
         const double alpha = dot(u1, u2) / (len1 * len1), beta = cross(u1, u2) / (len1 * len1);
         const double radius = disc_factor * area_u / len1;
@@ -118,7 +126,10 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
             if (db <= 0 || static_cast<double>(db) * b.area > area_cap) return;
             if (lim.max_atoms >= 0 && a.atoms * n + b.atoms * db > lim.max_atoms) return;
             const Vec2 v2 = combine(i, j, b.basis);
-            if (length_cap >= 0.0 && (it->length > length_cap || norm(v2) > length_cap)) return;
+            // F stretches every vector by a factor within its singular values.
+            const double len2 = norm(v2);
+            if (!(len2 * lo2 <= len_u2 && len_u2 <= len2 * hi2)) return;
+            if (length_cap >= 0.0 && (it->length > length_cap || len2 > length_cap)) return;
             Hit h;
             h.u = {u1.x, u1.y, u2.x, u2.y};
             h.v = {v1.x, v1.y, v2.x, v2.y};

@@ -46,8 +46,12 @@ struct Hit {
 };
 
 // Every correspondence within the limits, once per sublattice pair and
-// pairing of rows.
-void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found);
+// pairing of rows. With b_turns = k > 1 (B's lattice and atoms keep a k-fold
+// rotation, and every twist is wanted), B's first vector is taken from one
+// sector of 360/k degrees only (and a hair beyond): the others give the same
+// matches turned by B's rotations, which merging finds anyway.
+void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found,
+            std::size_t b_turns = 1);
 
 // Whether a twist lies in the window of the limits.
 bool twist_allowed(const Limits& lim, double twist_deg);

@@ -3,6 +3,7 @@
 // writers of the text layer; programs use the entries of textio.h.
 #pragma once
 
+#include <cstddef>      // size_t
 #include <string>       // paths
 #include <string_view>  // records
 
@@ -14,6 +15,11 @@ namespace textio::units {
 // end of file.
 // A read error stops with message 39.
 bool next_record(int unit, std::string_view& record);
+
+// The same with a record limit of the caller's: a record longer than
+// `limit` sets too_long and returns true with record empty, as soon as that
+// many characters have been seen (the rest of the record is not read).
+bool next_record(int unit, std::string_view& record, std::size_t limit, bool& too_long);
 
 // Hands one record (its line feed added here) to a channel: the console at
 // once, a file through its buffer. A refused write stops with message 38.

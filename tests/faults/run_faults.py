@@ -49,6 +49,8 @@ PLYSTAK_IN = ["SUPERCELL_A.vasp", "SUPERCELL_B.vasp"]
 GROW_TRAN_A1 = b"# TRANSFORMATION  MATRIX\n   4   0   0\n   0   4   0\n   0   0   1\n"
 GROW_TRAN_B1 = b"# TRANSFORMATION  MATRIX\n   3   0   0\n   0   3   0\n   0   0   1\n"
 GROW_PAIR = ["--pair", "02_Graphene_POSCAR", "TRAN_A1", "02_MoS2_POSCAR", "TRAN_B1"]
+GROW_SINGLE = ["02_Graphene_POSCAR", "TRAN_A1", "out.vasp"]
+OLD_OUT = b"an earlier out.vasp\n"
 OLD_SUPERCELL_A = b"an earlier SUPERCELL_A.vasp\n"
 OLD_SUPERCELL_B = b"an earlier SUPERCELL_B.vasp\n"
 # Earlier outputs longer than anything a first record could cover.
@@ -127,22 +129,21 @@ def case(name, prog, **kw):
     return c
 
 
+def made_anew(d, name, make):
+    """Removes what is at name in d, makes it anew with make(path); the path."""
+    p = os.path.join(d, name)
+    if os.path.lexists(p):
+        os.remove(p)
+    make(p)
+    return p
+
+
 def symlink(target, name):
-    def setup(d):
-        p = os.path.join(d, name)
-        if os.path.lexists(p):
-            os.remove(p)
-        os.symlink(target, p)
-    return setup
+    return lambda d: made_anew(d, name, lambda p: os.symlink(target, p))
 
 
 def directory(name):
-    def setup(d):
-        p = os.path.join(d, name)
-        if os.path.lexists(p):
-            os.remove(p)
-        os.mkdir(p)
-    return setup
+    return lambda d: made_anew(d, name, os.mkdir)
 
 
 def chmod(name, mode):
@@ -203,10 +204,7 @@ def fifo_output(name):
     """name becomes a FIFO that a thread reads to its end; what it read is
     checked as the file "name<fifo>"."""
     def setup(d):
-        p = os.path.join(d, name)
-        if os.path.lexists(p):
-            os.remove(p)
-        os.mkfifo(p)
+        p = made_anew(d, name, os.mkfifo)
 
         def drain():
             with open(p, "rb") as r:
@@ -215,6 +213,18 @@ def fifo_output(name):
         t.start()
         FIFO_THREADS.append(t)
     return setup
+
+
+def sticky_pair(d):
+    """A directory anyone may write in, with the sticky bit: the user owns
+    SUPERCELL_A.vasp, but SUPERCELL_B.vasp is root's and cannot be replaced."""
+    os.chmod(d, 0o1777)
+    os.chown(os.path.join(d, "SUPERCELL_A.vasp"), 65534, 65534)
+
+
+def fifo_output_unread(name):
+    """name becomes a FIFO that nobody reads."""
+    return lambda d: made_anew(d, name, os.mkfifo)
 
 
 def dev_full_poscar(d):
@@ -315,6 +325,36 @@ CASES = [
     case("cellgrow_stderr_closed", "cellgrow", closed=[2], setup=write("02_MoS2_POSCAR", b"MoS2\nscale?\n"),
          dropped=["02_MoS2_POSCAR"], created={"02_MoS2_POSCAR": b"MoS2\nscale?\n"}, keep=0, stderr=None, status=1),
 
+    # ---- cellgrow's outputs ----------------------------------------------------------
+    # a symlink is written through: its target is replaced, the link stays
+    case("cellgrow_out_symlink", "cellgrow", args=GROW_SINGLE, earlier={**earlier_files("cellgrow"), "real.vasp": OLD_OUT},
+         setup=symlink("real.vasp", "out.vasp"), created={"real.vasp": "reference:out.vasp"}),
+    case("cellgrow_pair_symlinks", "cellgrow",
+         earlier={**earlier_files("cellgrow"), "a_target": OLD_SUPERCELL_A, "b_target": OLD_SUPERCELL_B},
+         setup=both(symlink("a_target", "SUPERCELL_A.vasp"), symlink("b_target", "SUPERCELL_B.vasp")),
+         dropped=["SUPERCELL_A.vasp", "SUPERCELL_B.vasp"],
+         created={"a_target": "reference:SUPERCELL_A.vasp", "b_target": "reference:SUPERCELL_B.vasp"}),
+    # an output that is not a regular file is written in place, not replaced
+    case("cellgrow_out_device", "cellgrow", args=GROW_SINGLE, setup=symlink("/dev/null", "out.vasp")),
+    case("cellgrow_out_fifo", "cellgrow", args=GROW_SINGLE, setup=fifo_output("out.vasp"),
+         cleanup=release_fifo("out.vasp"), created={"out.vasp<fifo>": "reference:out.vasp"}, timeout=30),
+    # the second replacement is refused: the first is put back
+    case("cellgrow_pair_second_refused", "cellgrow", user="nobody", setup=sticky_pair,
+         stderr="cellgrow: cannot write SUPERCELL_B.vasp: Operation not permitted; "
+                "SUPERCELL_A.vasp put back as it was", keep=0, status=1),
+    # interrupted while the temporary of SUPERCELL_A.vasp is there (the FIFO
+    # SUPERCELL_B.vasp has no reader, so the run waits at its open)
+    *[case("cellgrow_pair_%s_removes_temporary" % name.lower(), "cellgrow",
+           setup=fifo_output_unread("SUPERCELL_B.vasp"), dropped=["SUPERCELL_B.vasp"],
+           signal=(sig, "file:.SUPERCELL_A.vasp.cellgrow-"), keep=0, timeout=30,
+           stderr="cellgrow: interrupted (%s)" % name, status=128 + sig)
+      for name, sig in [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)]],
+    # a lone output of 980000 atoms: interrupted while its temporary is written
+    case("cellgrow_big_out_sigterm_removes_temporary", "cellgrow", args=GROW_SINGLE,
+         earlier={"TRAN_A1": b"# TRANSFORMATION  MATRIX\n 700   0   0\n   0 700   0\n   0   0   1\n"},
+         signal=(signal.SIGTERM, "file:.out.vasp.cellgrow-"), keep=0,
+         stderr="cellgrow: interrupted (SIGTERM)", status=128 + signal.SIGTERM),
+
     # ---- records that never end --------------------------------------------------
     case("cellfit_input_endless_record", "cellfit", setup=symlink("/dev/zero", "02_Graphene_POSCAR"),
          dropped=["02_Graphene_POSCAR"], keep=CELLFIT_BEFORE_A, timeout=60,
@@ -322,6 +362,10 @@ CASES = [
          status=1),
     case("plystak_stdin_endless_record", "plystak", stdin="zero", keep=PLY_PROMPT_1, timeout=60,
          stderr="plystak: record longer than 67108864 bytes, not read, unit -4, file stdin", status=1),
+    # cellgrow's own limit holds while the record is read
+    case("cellgrow_input_endless_record", "cellgrow", setup=symlink("/dev/zero", "02_Graphene_POSCAR"),
+         dropped=["02_Graphene_POSCAR"], keep=0, timeout=60,
+         stderr="cellgrow: 02_Graphene_POSCAR, line 1: the record is longer than 4096 characters", status=1),
 
     # ---- inputs that are FIFOs reach their end when the writer closes ----------
     case("plystak_input_fifo", "plystak", setup=fifo_input("SUPERCELL_A.vasp"),
@@ -414,6 +458,8 @@ def run(prog, d, c, stdin, sig=None):
         if sig is None:
             out, err = p.communicate(stdin if stdin_arg == subprocess.PIPE else None, timeout=c["timeout"])
             return out, err, p.returncode
+        if isinstance(sig[1], str):
+            return interrupt_when_file(p, sig, d)
         return interrupt(p, sig, c)
     finally:
         if p.poll() is None:
@@ -448,6 +494,21 @@ def interrupt(p, sig, c):
     return out + (rest_out or b""), err, p.returncode
 
 
+def interrupt_when_file(p, sig, d):
+    """Sends the signal once a file whose name starts with the given prefix
+    is in the case's directory."""
+    number, where = sig
+    prefix = where.split(":", 1)[1]
+    deadline = time.time() + 60
+    while not any(n.startswith(prefix) for n in os.listdir(d)):
+        if time.time() > deadline or p.poll() is not None:
+            raise Failed("no file %s* appeared" % prefix)
+        time.sleep(0.005)
+    p.send_signal(number)
+    out, err = p.communicate(timeout=60)
+    return out, err, p.returncode
+
+
 def cut(stdout, keep):
     if keep is ALL:
         return stdout
@@ -474,6 +535,8 @@ def expected_file(spec, name, ref_files):
         return ref_files["POSCAR"]
     if spec == "first record":
         return first_record(ref_files[name])
+    if isinstance(spec, str) and spec.startswith("reference:"):
+        return ref_files[spec.split(":", 1)[1]]
     return spec
 
 

@@ -360,3 +360,48 @@ TEST_F(ReadList, RecordsAndListStatementsShareThePosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole records with a limit of the caller's: the record at the limit is
+// read, one past it refused, also when it spans many refills of the read
+// buffer or never ends.
+TEST_F(ReadList, WholeRecordsWithinALimit) {
+  const std::string at_limit(4096, 'a'), past_limit(4097, 'b'), huge(5 << 20, 'c');
+  const struct {
+    std::string content;
+    bool fits;
+    std::string expected;
+  } rows[] = {
+      {"short\nnext\n", true, "short"},
+      {at_limit + "\n", true, at_limit},
+      {at_limit, true, at_limit},  // the last record, without its line feed
+      {past_limit + "\n", false, ""},
+      {past_limit, false, ""},
+      {huge + "\n", false, ""},
+      {"\n", true, ""},
+  };
+  for (const auto& r : rows) {
+    open_with(17, "whole.txt", r.content);
+    std::string line = "left alone";
+    EXPECT_EQ(textio::read_whole_record(17, line, 4096), r.fits) << r.content.size();
+    if (r.fits) {
+      EXPECT_EQ(line, r.expected) << r.content.size();
+    }
+    textio::units::close_all(true);
+  }
+  open_with(18, "empty.txt", "");
+  std::string line;
+  EXPECT_FAILURE(textio::read_whole_record(18, line, 4096), 24, 18, path("empty.txt"));
+}
+
+// A device that never ends a record is refused once the limit is passed.
+TEST_F(ReadList, EndlessRecordIsRefusedAtTheLimit) {
+  std::filesystem::create_symlink("/dev/zero", "zero");
+  textio::open_unit(17, "zero");
+  std::string line;
+  EXPECT_FALSE(textio::read_whole_record(17, line, 4096));
+  EXPECT_FAILURE(textio::read_record(17, line), textio::message::kRecordTooLong, 17, path("zero"));
+}
+
+}  // namespace

@@ -167,6 +167,35 @@ TEST_F(Units, OpenFailures) {
   EXPECT_FALSE(fs::exists("nodir"));
 }
 
+TEST_F(Units, NewFilesAreMadeHereOrRefused) {
+  put_file("taken", "earlier\n");
+  put_file("link_target", "earlier\n");
+  fs::create_symlink("link_target", "to_file");
+  fs::create_symlink("missing_target", "dangling");
+  const struct {
+    const char* name;
+    bool made;
+  } rows[] = {
+      {"fresh", true},
+      {"taken", false},     // an existing file
+      {"to_file", false},   // a symlink is never followed
+      {"dangling", false},  // not even to make its target
+  };
+  mode_t old = ::umask(027);
+  for (const auto& r : rows) {
+    EXPECT_EQ(textio::open_new_unit(21, r.name), r.made) << r.name;
+    if (r.made) put(21, "written");
+  }
+  ::umask(old);
+  textio::units::close_all(true);
+  EXPECT_EQ(file_text("fresh"), "written\n");
+  EXPECT_EQ(fs::status("fresh").permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(file_text("taken"), "earlier\n");
+  EXPECT_EQ(file_text("link_target"), "earlier\n");
+  EXPECT_FALSE(fs::exists("missing_target"));
+  EXPECT_FAILURE(textio::open_new_unit(21, "nodir/x"), 29, 21, path("nodir/x"));
+}
+
 TEST_F(Units, RefusedWritesStopWith38) {
   fs::create_symlink("/dev/full", "full");
   // the first record after the rewind goes out at once and is refused

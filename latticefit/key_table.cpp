@@ -1,0 +1,54 @@
+#include "key_table.h"
+
+namespace latticefit {
+
+std::uint64_t KeyTable::hash(const Key& key) {
+  // Each entry mixed in by the splitmix64 finaliser: keys of small integers
+  // spread over all bits.
+  std::uint64_t h = 0x9e3779b97f4a7c15ull;
+  for (auto v : key) {
+    std::uint64_t z = h ^ (static_cast<std::uint64_t>(v) + 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    h = z ^ (z >> 31);
+  }
+  return h;
+}
+
+const std::uint32_t* KeyTable::find(const Key& key) const {
+  if (slots_.empty()) return nullptr;
+  const std::uint64_t h = hash(key);
+  const auto tag = static_cast<std::uint32_t>(h >> 32);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.place == 0) return nullptr;
+    if (s.tag == tag && keys_[s.place - 1] == key) return &ids_[s.place - 1];
+  }
+}
+
+bool KeyTable::insert(const Key& key, std::uint32_t id) {
+  if (find(key)) return false;
+  if (2 * (keys_.size() + 1) > slots_.size()) grow();
+  keys_.push_back(key);
+  ids_.push_back(id);
+  const std::uint64_t h = hash(key);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(h) & mask;
+  while (slots_[i].place != 0) i = (i + 1) & mask;
+  slots_[i] = {static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(keys_.size())};
+  return true;
+}
+
+void KeyTable::grow() {
+  slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t k = 0; k < keys_.size(); ++k) {
+    const std::uint64_t h = hash(keys_[k]);
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (slots_[i].place != 0) i = (i + 1) & mask;
+    slots_[i] = {static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(k + 1)};
+  }
+}
+
+}  // namespace latticefit
