@@ -1,14 +1,14 @@
 // plystak: stacks two supercells. Asks for the vacuum, the interlayer
 // distance and each layer's origin, reports both structures, and writes the
 // heterostructure, layer A above layer B, to POSCAR.
-#include <cmath>  // isfinite
+#include <string>  // the reason a stack is refused
 
 #include "banner.h"
 #include "channels.h"
-#include "lattice.h"  // length_factor
+#include "heterostructure.h"  // prepare_layer, place_layers, the records
+#include "lattice.h"
 #include "misfit.h"
 #include "poscar.h"
-#include "stacking.h"
 #include "supercell_input.h"
 #include "textio.h"
 
@@ -67,62 +67,37 @@ void plystak_main() {
   std::string LINE1(255, ' '), LINE2(255, ' ');
   poscar::Structure A, B;
   double LEN_A1 = 0, LEN_A2 = 0, LEN_B1 = 0, LEN_B2 = 0;
-  plystak::read_structure(channels::kFirstInput, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
+  stacking::read_structure(channels::kFirstInput, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
   poscar::Vec3 OFF_CEN{};
   ask_triple("A off_centre = (x,y,z) as new origine", OFF_CEN);
-  const double FACTOR_A = lattice::length_factor(A.SCALE, A.AL);
-  plystak::make_contiguous(A.POS);
-  plystak::process_layer(A.POS, OFF_CEN, A.AL.v[2][2] * FACTOR_A);
+  const double FACTOR_A = stacking::prepare_layer(A, OFF_CEN);
   // A lone 9 between the two layers' reports: a progress mark that plystak
   // has always printed; kept so that transcripts keep their lines.
   textio::write_list(kConsoleOut, {9});
 
-  plystak::read_structure(channels::kSecondInput, "SUPERCELL_B.vasp", B, LEN_B1, LEN_B2, LINE1, LINE2);
+  stacking::read_structure(channels::kSecondInput, "SUPERCELL_B.vasp", B, LEN_B1, LEN_B2, LINE1, LINE2);
   ask_triple("B off_centre = (x,y,z) as new origine", OFF_CEN);
-  const double FACTOR_B = lattice::length_factor(B.SCALE, B.AL);
-  plystak::make_contiguous(B.POS);
-  plystak::process_layer(B.POS, OFF_CEN, B.AL.v[2][2] * FACTOR_B);
+  const double FACTOR_B = stacking::prepare_layer(B, OFF_CEN);
 
   double MISMATCH = LEN_A1 / LEN_B1 - 1.0;
   textio::write_list(kConsoleOut, {"lattice mismatch is:", MISMATCH});
   textio::write_list(kConsoleOut, {"combination of A and B:", A.SYSNAME, "_", B.SYSNAME});
-  auto range_a = plystak::height_range(A.POS);
-  auto range_b = plystak::height_range(B.POS);
-  plystak::Stack st = plystak::stack_layers(VACUUM, DIST, range_a, range_b);
+  stacking::Stack st = stacking::stack_of(VACUUM, DIST, A, B);
   textio::write_list(kConsoleOut, {"delta A distance is :", st.DELTA_A});
   textio::write_list(kConsoleOut, {"delta B distance is :", st.DELTA_B});
 
   // The combined cell: in-plane vectors averaged, vector 3 along z.
-  const lattice::LatticeMatrix CELL_A = plystak::in_lengths(A.AL, FACTOR_A), CELL_B = plystak::in_lengths(B.AL, FACTOR_B);
-  const lattice::LatticeMatrix MEAN = plystak::mean_cell(CELL_A, CELL_B);
-  const poscar::Vec3 &v1 = MEAN.v[0], &v2 = MEAN.v[1];
-  if (!(st.CELL_C > 0.0))
-    textio::refuse("plystak: the combined cell height is not positive (vacuum + distance + thicknesses), "
-                   "POSCAR not written");
-  bool finite = plystak::to_stacked_fractions(A.POS, B.POS, st);
-  finite = finite && std::isfinite(st.CELL_C);
-  for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(v1[k]) && std::isfinite(v2[k]);
-  if (!finite) textio::refuse("plystak: a coordinate of the stacked structure is not finite, POSCAR not written");
+  const lattice::LatticeMatrix MEAN = stacking::written_cell(A, FACTOR_A, B, FACTOR_B);
+  if (std::string why = stacking::place_layers(A, B, st, MEAN); !why.empty())
+    textio::refuse("plystak: " + why + ", POSCAR not written");
 
+  const lattice::LatticeMatrix CELL_A = stacking::in_lengths(A.AL, FACTOR_A), CELL_B = stacking::in_lengths(B.AL, FACTOR_B);
   for (const auto& line : plystak::misfit_warnings({"A", "SUPERCELL_A.vasp", CELL_A}, {"B", "SUPERCELL_B.vasp", CELL_B}, MEAN))
     textio::warn(line);
 
   textio::open_unit(channels::kStructureOut, "POSCAR");
   textio::rewind_unit(channels::kStructureOut);
-  poscar::write_title(channels::kStructureOut, A.SYSNAME.substr(0, 6), B.SYSNAME.substr(0, 6));
-  poscar::write_scale(channels::kStructureOut);
-  poscar::write_vector(channels::kStructureOut, v1);
-  poscar::write_vector(channels::kStructureOut, v2);
-  poscar::write_vector(channels::kStructureOut, 0.0f, 0.0f, st.CELL_C);
-  std::vector<std::string> names(A.ELE_NAME);
-  names.insert(names.end(), B.ELE_NAME.begin(), B.ELE_NAME.end());
-  poscar::write_species(channels::kStructureOut, names);
-  std::vector<std::int32_t> counts(A.NITYPE);
-  counts.insert(counts.end(), B.NITYPE.begin(), B.NITYPE.end());
-  poscar::write_counts(channels::kStructureOut, counts);
-  poscar::write_mode(channels::kStructureOut);
-  for (const auto& p : A.POS) poscar::write_vector(channels::kStructureOut, p);
-  for (const auto& p : B.POS) poscar::write_vector(channels::kStructureOut, p);
+  stacking::write_heterostructure(channels::kStructureOut, A, B, st, MEAN);
 }
 
 }  // namespace

@@ -181,10 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (failed == 0) {
     // What plystak does with the typed values.
     poscar::Structure A = layer(0.0, 0.5), B = layer(0.1, 0.4);
-    plystak::process_layer(A.POS, OFF_A, A.AL.v[2][2]);
-    plystak::process_layer(B.POS, OFF_B, B.AL.v[2][2]);
-    auto st = plystak::stack_layers(VACUUM, DIST, plystak::height_range(A.POS), plystak::height_range(B.POS));
-    bool finite = st.CELL_C > 0.0 && plystak::to_stacked_fractions(A.POS, B.POS, st);
+    stacking::process_layer(A.POS, OFF_A, A.AL.v[2][2]);
+    stacking::process_layer(B.POS, OFF_B, B.AL.v[2][2]);
+    auto st = stacking::stack_layers(VACUUM, DIST, stacking::height_range(A.POS), stacking::height_range(B.POS));
+    bool finite = st.CELL_C > 0.0 && stacking::to_stacked_fractions(A.POS, B.POS, st);
     if (finite) {
       std::string path = fuzz::scratch_path("POSCAR");
       fuzz::put_file("POSCAR", "an older POSCAR\nwith more records\nthan\nthe\nnew\none\nhas\n\n\n\n\n\n\n\n\n\n");

@@ -9,7 +9,8 @@
 // Properties: a statement either completes or fails with message 24 or 59
 // of its own channel; text targets keep their lengths; a source of one
 // record (no line feed in it) read from a file and from a variable gives the
-// same values and the same failure, message for message.
+// same values and the same failure, message for message, the file's record
+// losing the CR of a CR LF line ending.
 #include <cstdint>
 #include <cstring>  // memcmp
 #include <span>
@@ -105,12 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(file.message == 0 || file.message == 24 || file.message == 59);
   if (file.message != 0) FUZZ_CHECK(file.unit == 17);
 
-  // The variable holds one record: only its first statement reads it.
+  // The variable holds one record: only its first statement reads it. A
+  // file record may end in CR LF, and its CR is part of the line ending, not
+  // of the record; the variable holds the record alone.
+  std::string_view record = text;
+  if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
   bool used = false;
   std::vector<Statement> first(program.begin(), program.begin() + 1);
   Outcome var = run(first, [&](std::span<const textio::Target> t) {
     used = true;
-    textio::read_list(text, t);
+    textio::read_list(record, t);
   });
   FUZZ_CHECK(used);
   FUZZ_CHECK(var.message == 0 || var.message == 24 || var.message == 59);

@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     poscar::Structure s;
     double len1 = -1, len2 = -1;
     try {
-      plystak::read_structure(unit, path, s, len1, len2, LINE1, LINE2);
-      std::int32_t n = plystak::num_elements(LINE2);
+      stacking::read_structure(unit, path, s, len1, len2, LINE1, LINE2);
+      std::int32_t n = stacking::num_elements(LINE2);
       FUZZ_CHECK(n > 0);
       FUZZ_CHECK(s.ELE_NAME.size() == static_cast<std::size_t>(n));
       FUZZ_CHECK(s.NITYPE.size() == static_cast<std::size_t>(n));

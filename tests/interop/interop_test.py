@@ -30,7 +30,6 @@ Missing modules are a failure, never a skip.
 import io
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import warnings
@@ -46,20 +45,8 @@ except ImportError as exc:  # the tests must run: say what is missing and fail
 
 warnings.filterwarnings("ignore")
 HERE = os.path.dirname(os.path.abspath(__file__))
-FAILURES = []
-
-
-def check(ok, what):
-    if not ok:
-        FAILURES.append(what)
-        print("FAIL:", what)
-
-
-def run(cmd, cwd, stdin=b""):
-    r = subprocess.run(cmd, cwd=cwd, input=stdin, capture_output=True)
-    if r.returncode != 0:
-        raise RuntimeError(f"{cmd} in {cwd} exited {r.returncode}: {r.stderr.decode(errors='replace')}")
-    return r.stdout.decode()
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from checks import FAILURES, check, run  # noqa: E402
 
 
 def poscar_text(title, scale, vectors, species, counts, positions, mode="Direct", selective=False):

@@ -45,15 +45,15 @@ TEST_P(StackTable, HeightsCellAndWrittenFractions) {
   std::vector<Vec3> b;
   for (double f : c.z_b) b.push_back({0.0, 0.0, f});
 
-  plystak::process_layer(a, c.off_a, 20.0);
-  plystak::process_layer(b, c.off_b, 20.0);
-  plystak::Stack s = plystak::stack_layers(c.vacuum, c.dist, plystak::height_range(a), plystak::height_range(b));
+  stacking::process_layer(a, c.off_a, 20.0);
+  stacking::process_layer(b, c.off_b, 20.0);
+  stacking::Stack s = stacking::stack_layers(c.vacuum, c.dist, stacking::height_range(a), stacking::height_range(b));
   EXPECT_EQ(written(s.DELTA_A), c.delta_a);
   EXPECT_EQ(written(s.DELTA_B), c.delta_b);
   EXPECT_EQ(written(s.CELL_C), c.cell_c);
   EXPECT_EQ(written(s.SHIFT_A), c.shift_a);
 
-  ASSERT_TRUE(plystak::to_stacked_fractions(a, b, s));
+  ASSERT_TRUE(stacking::to_stacked_fractions(a, b, s));
   ASSERT_EQ(a.size(), c.written_a.size());
   ASSERT_EQ(b.size(), c.written_b.size());
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(written(a[i][2]), c.written_a[i]) << "A row " << i;
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 // an origin at (0.5, 0.5) takes an atom at (0, 0) to (-0.5, -0.5).
 TEST(ProcessLayer, InPlaneShiftedNotWrappedNorScaled) {
   std::vector<Vec3> pos{{0.0, 0.0, 0.5}, {0.75, 0.25, 0.25}, {1.25, -0.5, 0.0}};
-  plystak::process_layer(pos, {0.5, 0.5, 0.0}, 20.0);
+  stacking::process_layer(pos, {0.5, 0.5, 0.0}, 20.0);
   EXPECT_EQ(pos[0][0], -0.5);
   EXPECT_EQ(pos[0][1], -0.5);
   EXPECT_EQ(pos[1][0], 0.25);
@@ -115,16 +115,16 @@ TEST(ProcessLayer, InPlaneShiftedNotWrappedNorScaled) {
 // The origin's third value is subtracted before the multiplication.
 TEST(ProcessLayer, OriginHeightSubtractedBeforeScaling) {
   std::vector<Vec3> pos{{0.0, 0.0, 0.75}};
-  plystak::process_layer(pos, {0.0, 0.0, 0.25}, 8.0);
+  stacking::process_layer(pos, {0.0, 0.0, 0.25}, 8.0);
   EXPECT_EQ(pos[0][2], 4.0);  // (0.75 - 0.25) * 8, not 0.75 * 8 - 0.25
 }
 
 TEST(HeightRange, ExtremesWhateverTheOrder) {
   std::vector<Vec3> pos{{0, 0, 3.0}, {0, 0, -1.0}, {0, 0, 7.0}, {0, 0, -1.0}, {0, 0, 2.0}};
-  auto r = plystak::height_range(pos);
+  auto r = stacking::height_range(pos);
   EXPECT_EQ(r.lowest, -1.0);
   EXPECT_EQ(r.highest, 7.0);
-  auto one = plystak::height_range({{0, 0, 4.5}});
+  auto one = stacking::height_range({{0, 0, 4.5}});
   EXPECT_EQ(one.lowest, 4.5);
   EXPECT_EQ(one.highest, 4.5);
 }
@@ -142,12 +142,12 @@ TEST(StackedFractions, NonFiniteReported) {
   for (const Case& c : {Case{"zero_height", 0.0, {0, 0, 1.0}}, Case{"infinite_x", 10.0, {inf, 0, 1.0}},
                         Case{"nan_y", 10.0, {0, nan, 1.0}}}) {
     std::vector<Vec3> a{c.a_row}, b{{0, 0, 1.0}};
-    plystak::Stack s{0.0, 0.0, c.cell_c, 0.0};
-    EXPECT_FALSE(plystak::to_stacked_fractions(a, b, s)) << c.name;
+    stacking::Stack s{0.0, 0.0, c.cell_c, 0.0};
+    EXPECT_FALSE(stacking::to_stacked_fractions(a, b, s)) << c.name;
   }
   std::vector<Vec3> a{{0.25, -0.5, 4.0}}, b{{0.5, 0.5, 2.0}};
-  plystak::Stack s{0.0, 0.0, 10.0, 1.0};
-  ASSERT_TRUE(plystak::to_stacked_fractions(a, b, s));
+  stacking::Stack s{0.0, 0.0, 10.0, 1.0};
+  ASSERT_TRUE(stacking::to_stacked_fractions(a, b, s));
   EXPECT_EQ(a[0][0], 0.25);
   EXPECT_EQ(a[0][1], -0.5);
   EXPECT_EQ(a[0][2], 0.5);  // (4 + 1) / 10: the shift added before the division
@@ -182,7 +182,7 @@ TEST(MakeContiguous, LayersAcrossTheCellFaceBecomeWhole) {
   for (const auto& r : rows) {
     std::vector<Vec3> pos;
     for (double z : r.z) pos.push_back({0.25, 0.5, z});
-    plystak::make_contiguous(pos);
+    stacking::make_contiguous(pos);
     ASSERT_EQ(pos.size(), r.expected.size()) << r.name;
     for (std::size_t i = 0; i < pos.size(); ++i) {
       EXPECT_EQ(pos[i][2], r.expected[i]) << r.name << ", atom " << i;
@@ -193,7 +193,7 @@ TEST(MakeContiguous, LayersAcrossTheCellFaceBecomeWhole) {
 
 TEST(MakeContiguous, NonFiniteHeightLeavesTheTableAsItIs) {
   std::vector<Vec3> pos{{0, 0, 0.01}, {0, 0, std::numeric_limits<double>::quiet_NaN()}, {0, 0, 0.99}};
-  plystak::make_contiguous(pos);
+  stacking::make_contiguous(pos);
   EXPECT_EQ(pos[0][2], 0.01);
   EXPECT_TRUE(std::isnan(pos[1][2]));
   EXPECT_EQ(pos[2][2], 0.99);
@@ -258,7 +258,7 @@ TEST(MisfitWarnings, PrincipalStrainsHandednessAndAngle) {
         "handedness" + cause}},
   };
   for (const auto& r : rows) {
-    auto mean = plystak::mean_cell(r.a, r.b);
+    auto mean = stacking::mean_cell(r.a, r.b);
     auto lines = plystak::misfit_warnings({"A", "SUPERCELL_A.vasp", r.a}, {"B", "SUPERCELL_B.vasp", r.b}, mean);
     EXPECT_EQ(lines, r.lines) << r.name;
   }

@@ -35,10 +35,10 @@ TEST(NumElements, CountsRunsOfDigitsAndPoints) {
       // only the text given is scanned
       {"12 34", 2},
   };
-  for (const auto& r : rows) EXPECT_EQ(plystak::num_elements(r.text), r.expected) << "[" << r.text << "]";
+  for (const auto& r : rows) EXPECT_EQ(stacking::num_elements(r.text), r.expected) << "[" << r.text << "]";
   // each call starts afresh: a run reaching the end does not carry over
-  EXPECT_EQ(plystak::num_elements(std::string(255, '1')), 1);
-  EXPECT_EQ(plystak::num_elements(line255(" 3")), 1);
+  EXPECT_EQ(stacking::num_elements(std::string(255, '1')), 1);
+  EXPECT_EQ(stacking::num_elements(line255(" 3")), 1);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "stacking.h"
+
+#include <algorithm>  // sort
+#include <cmath>      // isfinite
+
+namespace stacking {
+
+lattice::LatticeMatrix in_lengths(const lattice::LatticeMatrix& AL, double factor) {
+  lattice::LatticeMatrix r;
+  for (int k = 0; k < 3; ++k) r.v[k] = lattice::scaled(AL.v[k], factor);
+  return r;
+}
+
+lattice::LatticeMatrix mean_cell(const lattice::LatticeMatrix& a, const lattice::LatticeMatrix& b) {
+  lattice::LatticeMatrix m;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 3; ++j) m.v[k][j] = (a.v[k][j] + b.v[k][j]) * 0.5;
+  return m;
+}
+
+void make_contiguous(std::vector<poscar::Vec3>& pos) {
+  std::vector<double> z;
+  z.reserve(pos.size());
+  for (const auto& p : pos) {
+    if (!std::isfinite(p[2])) return;
+    z.push_back(p[2]);
+  }
+  if (z.size() < 2) return;
+  std::sort(z.begin(), z.end());
+  const double across = (z.front() + 1.0) - z.back();
+  std::size_t widest = 0;
+  for (std::size_t i = 1; i + 1 < z.size(); ++i)
+    if (z[i + 1] - z[i] > z[widest + 1] - z[widest]) widest = i;
+  if (across >= z[widest + 1] - z[widest]) return;
+  const double below = z[widest];
+  for (auto& p : pos)
+    if (p[2] <= below) p[2] = p[2] + 1.0;
+}
+
+void process_layer(std::vector<poscar::Vec3>& pos, const poscar::Vec3& OFF_CEN, double height_z) {
+  for (auto& p : pos) {
+    p[0] = p[0] - OFF_CEN[0];
+    p[1] = p[1] - OFF_CEN[1];
+    p[2] = (p[2] - OFF_CEN[2]) * height_z;
+  }
+}
+
+HeightRange height_range(const std::vector<poscar::Vec3>& pos) {
+  HeightRange r{pos.front()[2], pos.front()[2]};
+  for (const auto& p : pos) {
+    if (p[2] < r.lowest) r.lowest = p[2];
+    if (p[2] > r.highest) r.highest = p[2];
+  }
+  return r;
+}
+
+Stack stack_layers(double VACUUM, double DIST, const HeightRange& a, const HeightRange& b) {
+  Stack s{};
+  s.DELTA_A = a.highest - a.lowest;
+  s.DELTA_B = b.highest - b.lowest;
+  s.CELL_C = ((VACUUM + DIST) + s.DELTA_A) + s.DELTA_B;
+  s.SHIFT_A = (DIST - a.lowest) + b.highest;
+  return s;
+}
+
+bool to_stacked_fractions(std::vector<poscar::Vec3>& pos_a, std::vector<poscar::Vec3>& pos_b, const Stack& s) {
+  bool finite = true;
+  for (auto& p : pos_a) {
+    p[2] = (p[2] + s.SHIFT_A) / s.CELL_C;
+    finite = finite && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+  }
+  for (auto& p : pos_b) {
+    p[2] = p[2] / s.CELL_C;
+    finite = finite && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+  }
+  return finite;
+}
+
+}  // namespace stacking

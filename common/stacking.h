@@ -1,0 +1,51 @@
+// The stacking geometry: layers moved to their new origins, heights,
+// thicknesses, the combined cell and the positions written.
+#pragma once
+
+#include <vector>  // position tables
+
+#include "lattice.h"  // LatticeMatrix
+#include "poscar.h"
+
+namespace stacking {
+
+// The lattice in lengths: every vector times the length factor.
+lattice::LatticeMatrix in_lengths(const lattice::LatticeMatrix& AL, double factor);
+
+// The in-plane cell of the stack: vectors 1 and 2 the component-wise mean
+// (a + b) * 0.5 of the two layers' vectors; vector 3 left zero.
+lattice::LatticeMatrix mean_cell(const lattice::LatticeMatrix& a, const lattice::LatticeMatrix& b);
+
+// Makes a layer contiguous along vector 3, in place on the fractional z of
+// every row (column 3): with the values sorted, the largest gap between
+// neighbours counted around the period is found. When the gap across the
+// cell face (highest to lowest + 1) is at least as large as every other,
+// nothing changes; otherwise 1 is added to every z at or below the largest
+// gap (the lowest such gap when several are equal). A table with a value
+// that is not finite is left as it is.
+void make_contiguous(std::vector<poscar::Vec3>& pos);
+
+// Subtracts the off-centre triple from every row, then turns column 3 into
+// a height by multiplying it by height_z (the z of the scaled vector 3).
+void process_layer(std::vector<poscar::Vec3>& pos, const poscar::Vec3& OFF_CEN, double height_z);
+
+struct HeightRange {
+  double lowest;
+  double highest;
+};
+
+// The smallest and largest height (column 3) of a non-empty table.
+HeightRange height_range(const std::vector<poscar::Vec3>& pos);
+
+// The values of the combined cell.
+struct Stack {
+  double DELTA_A, DELTA_B, CELL_C, SHIFT_A;
+};
+
+Stack stack_layers(double VACUUM, double DIST, const HeightRange& a, const HeightRange& b);
+
+// In place: column 3 of A becomes (height + SHIFT_A) / CELL_C, of B
+// height / CELL_C. False when any value to be written is not finite.
+bool to_stacked_fractions(std::vector<poscar::Vec3>& pos_a, std::vector<poscar::Vec3>& pos_b, const Stack& s);
+
+}  // namespace stacking

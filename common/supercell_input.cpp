@@ -1,0 +1,111 @@
+#include "supercell_input.h"
+
+#include <algorithm>  // clamp
+#include <cmath>   // isfinite
+#include <limits>  // int32 range
+#include <vector>  // targets
+
+#include "lattice.h"  // is_cartesian, inverse, to_fractional
+#include "textio.h"
+
+namespace stacking {
+namespace {
+
+using textio::kConsoleOut;
+
+bool numeric(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+}  // namespace
+
+std::int32_t num_elements(std::string_view text) {
+  std::int32_t count = 0;
+  bool LAST_INT = false;
+  for (char c : text) {
+    bool now = numeric(c);
+    if (LAST_INT && !now) ++count;
+    LAST_INT = now;
+  }
+  if (LAST_INT) ++count;  // a run reaching the last character
+  return count;
+}
+
+void read_structure(int unit, std::string_view file, poscar::Structure& s, double& LEN1, double& LEN2,
+                    std::string& LINE1, std::string& LINE2, std::string_view program, bool report) {
+  static const textio::Format found("(3X,A,I5,A)"), heading("(3X,A)"), plain("(A)"), row("(5X,I3,I6)"),
+      total("(5X,A,I5)");
+  // One statement of the report, or nothing.
+  auto say = [report](const textio::Format* f, std::initializer_list<textio::Item> items) {
+    if (!report) return;
+    if (f) textio::write_formatted(kConsoleOut, *f, items);
+    else textio::write_list(kConsoleOut, items);
+  };
+  const std::string where = std::string(program) + ": " + std::string(file) + ": ";
+  textio::open_unit(unit, file);
+  textio::rewind_unit(unit);
+  s.SYSNAME = poscar::read_title(unit, 8);
+  say(nullptr, {s.SYSNAME});
+  s.SCALE = poscar::read_scale(unit);
+  for (auto& v : s.AL.v) v = poscar::read_triple(unit);
+  LEN1 = poscar::scaled_length(s.AL.v[0], s.SCALE);
+  say(nullptr, {LEN1});
+  LEN2 = poscar::scaled_length(s.AL.v[1], s.SCALE);
+  say(nullptr, {LEN2});
+
+  textio::read_record(unit, LINE1);
+  textio::read_record(unit, LINE2);
+  std::int32_t n = num_elements(LINE2);
+  say(&found, {"Found ", n, " atom type(s)"});
+
+  auto count = static_cast<std::size_t>(n > 0 ? n : 0);
+  s.ELE_NAME.assign(count, std::string(2, ' '));
+  s.NITYPE.assign(count, 0);
+  std::vector<textio::Target> targets;
+  for (auto& name : s.ELE_NAME) targets.emplace_back(name);
+  textio::read_list(std::string_view(LINE1), targets);
+  targets.clear();
+  for (auto& c : s.NITYPE) targets.emplace_back(c);
+  textio::read_list(std::string_view(LINE2), targets);
+
+  say(&heading, {"Number of atom for each type:"});
+  say(&plain, {"     Type   No."});
+  long long sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    say(&row, {static_cast<std::int32_t>(i + 1), s.NITYPE[i]});
+    sum += s.NITYPE[i];
+  }
+  if (sum > std::numeric_limits<std::int32_t>::max() || sum < std::numeric_limits<std::int32_t>::min())
+    textio::refuse(where + "the atom counts add up to " + std::to_string(sum) +
+                   ", more than a structure can hold");
+  s.NATOM = static_cast<std::int32_t>(sum);
+  say(&total, {"Total No. atom:", s.NATOM});
+
+  // Record 8, the mode record, after an optional selective-dynamics record.
+  std::string mode(255, ' ');
+  textio::read_record(unit, mode);
+  if (lattice::is_selective(mode)) textio::read_record(unit, mode);
+  s.POS.clear();
+  // Room for the positions at once; a count beyond what any file of ours
+  // holds only grows the table as records arrive.
+  s.POS.reserve(static_cast<std::size_t>(std::clamp<std::int32_t>(s.NATOM, 0, 1 << 22)));
+  for (std::int32_t i = 0; i < s.NATOM; ++i) s.POS.push_back(poscar::read_triple(unit));
+
+  if (n == 0)
+    textio::refuse(where + "line 7, where the atom counts belong, holds no numbers: a file without the species "
+                   "line (the VASP 4 layout)? add a line with the element names, in the order of the counts, "
+                   "between the lattice vectors and the counts");
+  if (s.NATOM <= 0)
+    textio::refuse(where + "the layer has no atoms (total " + std::to_string(s.NATOM) + "), nothing to stack");
+  for (std::size_t i = 0; i < count; ++i)
+    if (s.NITYPE[i] < 0)
+      textio::refuse(where + "the atom count " + std::to_string(s.NITYPE[i]) + " of species " + std::to_string(i + 1) +
+                     " is negative, nothing to stack");
+  // A negative scale factor is the cell volume; 0 or not a number is neither.
+  if (!(s.SCALE > 0.0) && !(s.SCALE < 0.0))
+    textio::refuse(where + "the scale factor must be positive to stack the layer");
+  if (lattice::is_cartesian(mode)) {
+    lattice::LatticeMatrix inv = lattice::inverse(s.AL);
+    for (auto& p : s.POS) p = lattice::to_fractional(p, inv);
+  }
+}
+
+}  // namespace stacking

@@ -1,0 +1,26 @@
+// Reading one supercell file to stack, with or without its console report:
+// name, lengths, the species found, the counts, then the positions.
+#pragma once
+
+#include <cstdint>      // int32_t
+#include <string>       // LINE1, LINE2
+#include <string_view>  // file name
+
+#include "poscar.h"
+
+namespace stacking {
+
+// The number of numeric fields (maximal runs of digits and points) in a text.
+std::int32_t num_elements(std::string_view text);
+
+// Reads a structure on its channel, printing its report when `report` is
+// set. LINE1 and LINE2 are the shared 255-character buffers of records 6 and
+// 7. A selective-dynamics record before the mode record is skipped. A layer
+// that cannot be stacked (no counts, no atoms, a negative count, a scale of
+// 0) is refused in one line "PROGRAM: FILE: ...". Cartesian positions are
+// turned into fractional ones of its own lattice.
+void read_structure(int unit, std::string_view file, poscar::Structure& s, double& LEN1, double& LEN2,
+                    std::string& LINE1, std::string& LINE2, std::string_view program = "plystak",
+                    bool report = true);
+
+}  // namespace stacking

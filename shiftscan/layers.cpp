@@ -1,0 +1,47 @@
+#include "layers.h"
+
+#include <filesystem>  // existence of an input before it is opened
+
+#include "outputs.h"  // FileError
+#include "scan_channels.h"
+#include "supercell_input.h"
+
+namespace shiftscan {
+namespace {
+
+// An input file must exist before it is opened (opening creates a missing
+// file).
+void require_file(const std::string& path) {
+  std::error_code ec;
+  auto st = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(st)) throw FileError{"shiftscan: " + path + ": no such file"};
+  if (std::filesystem::is_directory(st)) throw FileError{"shiftscan: " + path + ": is a directory, not a file"};
+}
+
+}  // namespace
+
+Layers read_layers(const std::string& path_a, const std::string& path_b) {
+  require_file(path_a);
+  require_file(path_b);
+  Layers l;
+  std::string LINE1(255, ' '), LINE2(255, ' ');
+  double len1 = 0, len2 = 0;
+  stacking::read_structure(kUnitA, path_a, l.A_read, len1, len2, LINE1, LINE2, "shiftscan", false);
+  stacking::read_structure(kUnitB, path_b, l.B_read, len1, len2, LINE1, LINE2, "shiftscan", false);
+  l.A = l.A_read;
+  double factor_a = stacking::prepare_layer(l.A, {0.0, 0.0, 0.0});
+  double factor_b = lattice::length_factor(l.B_read.SCALE, l.B_read.AL);
+  l.mean = stacking::written_cell(l.A_read, factor_a, l.B_read, factor_b);
+  return l;
+}
+
+Image stack_image(const Layers& l, double VACUUM, double DIST, const poscar::Vec3& off) {
+  Image im{l.A, l.B_read, {}};
+  stacking::prepare_layer(im.B, off);
+  im.st = stacking::stack_of(VACUUM, DIST, im.A, im.B);
+  if (std::string why = stacking::place_layers(im.A, im.B, im.st, l.mean); !why.empty())
+    throw FileError{"shiftscan: " + why + "; nothing written"};
+  return im;
+}
+
+}  // namespace shiftscan

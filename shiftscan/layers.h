@@ -1,0 +1,34 @@
+// The two layers of a scan, read as plystak reads them but without its
+// report, and the stacked image of one shift of B, made by the stacking
+// code that plystak runs.
+#pragma once
+
+#include <string>  // paths
+
+#include "heterostructure.h"  // Stack, the records
+#include "lattice.h"          // LatticeMatrix
+#include "poscar.h"           // Structure
+
+namespace shiftscan {
+
+struct Layers {
+  poscar::Structure A_read, B_read;  // as read: fractions of each supercell
+  poscar::Structure A;               // A prepared with the origin 0 0 0
+  lattice::LatticeMatrix mean;       // the written in-plane cell
+};
+
+// Reads both supercells (a missing one is a FileError, not created);
+// a layer that cannot be stacked is refused in plystak's words.
+Layers read_layers(const std::string& path_a, const std::string& path_b);
+
+// One image: both tables in fractions of the combined cell, and its heights.
+struct Image {
+  poscar::Structure A, B;
+  stacking::Stack st;
+};
+
+// The image of B moved by minus off (plystak's B off_centre answer), A at
+// its origin 0 0 0; a FileError when it cannot be written.
+Image stack_image(const Layers& l, double VACUUM, double DIST, const poscar::Vec3& off);
+
+}  // namespace shiftscan

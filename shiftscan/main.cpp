@@ -1,0 +1,71 @@
+// shiftscan: every in-plane registry of a matched pair, ready to compute.
+// Stacks SUPERCELL_A on SUPERCELL_B as plystak does, once per shift of B on
+// a grid over the cell of distinct registries (or B's whole supercell), and
+// writes one POSCAR per shift, the table of shifts and optionally all
+// images as one multi-frame file.
+#include <cstdio>     // fputs of the usage text
+#include <stdexcept>  // refusals of a layer
+#include <string>
+
+#include "cell_file.h"  // InputError
+#include "console.h"    // print, print_lines, to_stderr (cellgrow's console)
+#include "grid.h"
+#include "layers.h"
+#include "options.h"
+#include "outputs.h"     // FileError
+#include "report.h"
+#include "scan_files.h"
+#include "shift_cell.h"
+#include "textio.h"
+
+namespace {
+
+using cellgrow::print;
+using cellgrow::to_stderr;
+using shiftscan::Options;
+
+int scan(const Options& o) {
+  shiftscan::Layers layers = shiftscan::read_layers(o.supercell_a, o.supercell_b);
+  shiftscan::ShiftCell cell = shiftscan::shift_cell(o, layers);
+  auto points = shiftscan::grid(cell.cell, o.n, o.m);
+  if (!points) throw shiftscan::FileError{"shiftscan: the grid over the registry cell is too fine for exact shifts"};
+  shiftscan::write_scan(o, layers, *points);
+  for (const auto& line : shiftscan::report(o, layers, cell, points->size())) print(line);
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  Options o;
+  try {
+    o = shiftscan::parse_options(argc, argv);
+  } catch (const shiftscan::BadArguments& e) {
+    to_stderr("shiftscan: " + e.why);
+    std::fputs(shiftscan::kUsage, stderr);
+    return 2;
+  }
+  if (o.help) {
+    cellgrow::print_lines(shiftscan::kUsage);
+    return 0;
+  }
+  if (o.version) {
+    print("shiftscan 1.0");
+    return 0;
+  }
+  textio::FailuresToCaller own_reports;
+  try {
+    return scan(o);
+  } catch (const cell_file::InputError& e) {
+    to_stderr(std::string("shiftscan: ") + e.what());
+  } catch (const shiftscan::FileError& e) {
+    to_stderr(e.line);
+  } catch (const textio::Failure& f) {
+    to_stderr("shiftscan: " + f.file + ": " + textio::message_text(f.message));
+  } catch (const std::runtime_error& e) {  // a layer that cannot be stacked
+    to_stderr(e.what());
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }

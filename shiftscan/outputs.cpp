@@ -1,0 +1,86 @@
+#include "outputs.h"
+
+#include <unistd.h>  // getpid
+
+#include <filesystem>    // directories, rename, remove
+#include <system_error>  // error_code
+
+namespace shiftscan {
+namespace fs = std::filesystem;
+namespace {
+
+[[noreturn]] void refuse(const std::string& path, const std::string& why) {
+  throw FileError{"shiftscan: " + path + ": " + why};
+}
+
+// A free name beside path: .<name>.shiftscan-<pid>[-k]<suffix>.
+std::string temporary_beside(const std::string& path, const std::string& suffix) {
+  fs::path p(path);
+  std::string base = p.filename().string();
+  if (base.empty() || base == "." || base == "..") refuse(path, "not a name for a new file or directory");
+  fs::path dir = p.parent_path();
+  std::string stem = "." + base + ".shiftscan-" + std::to_string(::getpid());
+  std::error_code ec;
+  for (int k = 0;; ++k) {
+    std::string t = (dir / (stem + (k ? "-" + std::to_string(k) : std::string()) + suffix)).string();
+    if (!fs::exists(fs::symlink_status(t, ec))) return t;
+  }
+}
+
+}  // namespace
+
+Staged stage_directory(const std::string& path, bool force) {
+  std::string clean = fs::path(path).lexically_normal().string();
+  while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  Staged s{clean, "", true, false};
+  std::error_code ec;
+  auto st = fs::symlink_status(clean, ec);
+  if (fs::exists(st)) {
+    if (!fs::is_directory(st)) refuse(path, "exists and is not a directory");
+    bool empty = fs::is_empty(clean, ec);
+    if (ec) refuse(path, "cannot be read: " + ec.message());
+    if (!empty) {
+      bool scan = fs::is_regular_file(fs::path(clean) / kTableName, ec);
+      if (!force)
+        refuse(path, std::string("exists and is not empty; not mixed with a new scan (remove it, choose another "
+                                 "--out, or give --force to replace an earlier scan)"));
+      if (!scan) refuse(path, std::string("holds no ") + kTableName + ", so it is not an earlier scan; not replaced");
+      s.replaces = true;
+    }
+  }
+  s.temp = temporary_beside(clean, "");
+  if (!fs::create_directory(s.temp, ec) || ec)
+    refuse(path, "cannot create a directory beside it: " + ec.message());
+  return s;
+}
+
+Staged stage_file(const std::string& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) refuse(path, "is a directory");
+  return {path, temporary_beside(path, ""), false, false};
+}
+
+void commit(const Staged& s) {
+  std::error_code ec;
+  std::string old;
+  if (s.replaces) {
+    old = temporary_beside(s.path, ".old");
+    fs::rename(s.path, old, ec);
+    if (ec) refuse(s.path, "cannot move the earlier scan aside: " + ec.message());
+  }
+  fs::rename(s.temp, s.path, ec);
+  if (ec) {
+    std::error_code back;
+    if (!old.empty()) fs::rename(old, s.path, back);
+    refuse(s.path, "cannot be put in place: " + ec.message());
+  }
+  if (!old.empty()) fs::remove_all(old, ec);
+}
+
+void discard(const Staged& s) {
+  std::error_code ec;
+  if (s.directory) fs::remove_all(s.temp, ec);
+  else fs::remove(s.temp, ec);
+}
+
+}  // namespace shiftscan

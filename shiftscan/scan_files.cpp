@@ -1,0 +1,96 @@
+#include "scan_files.h"
+
+#include <filesystem>  // the image directories, absolute names
+#include <string>
+
+#include "contact.h"
+#include "heterostructure.h"  // write_header, write_positions, write_heterostructure
+#include "outputs.h"
+#include "scan_channels.h"
+#include "textio.h"
+
+namespace shiftscan {
+namespace {
+
+std::string number(double v) {
+  std::string s;
+  textio::edit::shortest(s, v);
+  return s;
+}
+
+// The name of a file being written as the user knows it: its place once
+// renamed, not its temporary.
+std::string shown_name(const std::string& file, const std::vector<Staged>& staged) {
+  std::error_code ec;
+  for (const auto& s : staged)
+    for (const std::string& temp : {s.temp, std::filesystem::absolute(s.temp, ec).string()})
+      if (!temp.empty() && file.compare(0, temp.size(), temp) == 0) return s.path + file.substr(temp.size());
+  return file;
+}
+
+void open_at_start(int unit, const std::string& path) {
+  textio::open_unit(unit, path);
+  textio::rewind_unit(unit);
+}
+
+void write_line(int unit, const std::string& line) {
+  static const textio::Format text("(A)");
+  textio::write_formatted(unit, text, {line});
+}
+
+// One row of the table for the image of shift s.
+std::string table_row(const Shift& s, const poscar::Vec3& off, const Layers& l, const Image& im) {
+  const auto &v1 = l.mean.v[0], &v2 = l.mean.v[1];
+  double dx = s.s1 * v1[0] + s.s2 * v2[0], dy = s.s1 * v1[1] + s.s2 * v2[1];
+  double closest = closest_distance(im.A.POS, im.B.POS, v1, v2, {0.0, 0.0, im.st.CELL_C});
+  return std::to_string(s.i) + "," + std::to_string(s.j) + "," + number(s.s1) + "," + number(s.s2) + "," +
+         number(dx) + "," + number(dy) + "," + number(off[0]) + " " + number(off[1]) + " " + number(off[2]) + "," +
+         number(closest);
+}
+
+void write_all(const Options& o, const Layers& l, const std::vector<Shift>& points, const std::vector<Staged>& staged) {
+  const std::string& dir = staged[0].temp;
+  open_at_start(kUnitTable, dir + "/" + kTableName);
+  write_line(kUnitTable, kTableHeader);
+  const bool frames = staged.size() > 1;
+  if (frames) open_at_start(kUnitFrames, staged[1].temp);
+  static const textio::Format config("(A,I6)");
+  std::int32_t frame = 0;
+  for (const auto& s : points) {
+    poscar::Vec3 off = off_centre(s);
+    Image im = stack_image(l, o.vacuum, o.distance, off);
+    std::string name = dir + "/shift_" + std::to_string(s.i) + "_" + std::to_string(s.j);
+    std::error_code ec;
+    if (!std::filesystem::create_directory(name, ec) || ec)
+      throw FileError{"shiftscan: " + shown_name(name, staged) + ": cannot create the directory: " + ec.message()};
+    open_at_start(kUnitImage, name + "/POSCAR");
+    stacking::write_heterostructure(kUnitImage, im.A, im.B, im.st, l.mean);
+    if (frames) {
+      // One lattice for all: every image has the same cell.
+      if (frame == 0) stacking::write_header(kUnitFrames, im.A, im.B, im.st, l.mean);
+      textio::write_formatted(kUnitFrames, config, {"Direct configuration=", ++frame});
+      stacking::write_positions(kUnitFrames, im.A, im.B);
+    }
+    write_line(kUnitTable, table_row(s, off, l, im));
+  }
+  textio::close_all_units();
+}
+
+}  // namespace
+
+void write_scan(const Options& o, const Layers& l, const std::vector<Shift>& points) {
+  std::vector<Staged> staged{stage_directory(o.out, o.force)};
+  try {
+    if (!o.images.empty()) staged.push_back(stage_file(o.images));
+    write_all(o, l, points, staged);
+    for (const auto& s : staged) commit(s);
+  } catch (const textio::Failure& f) {
+    for (const auto& s : staged) discard(s);
+    throw FileError{"shiftscan: cannot write " + shown_name(f.file, staged) + ": " + textio::message_text(f.message)};
+  } catch (...) {
+    for (const auto& s : staged) discard(s);
+    throw;
+  }
+}
+
+}  // namespace shiftscan

@@ -1,0 +1,219 @@
+#!/usr/bin/python3
+"""shiftscan as a whole program, against plystak and against ASE and pymatgen
+(Debian's python3-ase and python3-pymatgen, through /usr/bin/python3).
+
+Usage: scan_test.py CELLFIT ORTHOFIT CELLGROW PLYSTAK SHIFTSCAN EXAMPLES
+
+For three pairs built by the matchers and cellgrow --pair (graphene on MoS2,
+the sqrt7 cell on 2 x 2; black P on rectangular graphene, a crossed match;
+a 1 x 1 graphene homobilayer):
+  - image (0, 0) is byte for byte plystak's POSCAR with origins 0 0 0 / 0 0 0;
+  - every image is byte for byte plystak's POSCAR fed the table's B off_centre;
+  - shifting B by either basis vector of the registry cell the program
+    reports gives the unshifted structure moved as a whole (atom positions
+    modulo the lattice), half of one does not;
+  - the table's closest A-B distance is what ASE finds with periodic images;
+  - ASE and pymatgen read the multi-frame file as N x M frames with one
+    cell, frame k holding the atoms of image k.
+Missing modules are a failure, never a skip.
+"""
+import csv
+import fractions
+import os
+import re
+import sys
+import tempfile
+import warnings
+
+try:
+    import numpy as np
+    import ase.io
+    from pymatgen.io.vasp.outputs import Xdatcar
+except ImportError as exc:
+    sys.exit(f"scan_test: {exc}; install python3-ase and python3-pymatgen (Debian) for /usr/bin/python3")
+
+warnings.filterwarnings("ignore")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import FAILURES, check, run  # noqa: E402
+
+VACUUM, DIST = "15", "3.3"
+IDENTITY = "# TRANSFORMATION  MATRIX\n   1   0   0\n   0   1   0\n   0   0   1\n"
+
+
+def plystak_poscar(plystak, d, off_b):
+    """The POSCAR plystak writes in d with origin 0 0 0 for A and off_b for B."""
+    run([plystak], d, f"{VACUUM}\n{DIST}\n0 0 0\n{off_b}\n".encode())
+    with open(os.path.join(d, "POSCAR"), "rb") as f:
+        return f.read()
+
+
+def registry_vectors(report):
+    """The two basis vectors of the registry cell as the report prints them."""
+    m = re.search(r"vectors \(([^,]+), ([^)]+)\) and \(([^,]+), ([^)]+)\)", report)
+    if not m:
+        raise RuntimeError("no registry cell vectors in the report:\n" + report)
+    f = [fractions.Fraction(x) for x in m.groups()]
+    return (f[0], f[1]), (f[2], f[3])
+
+
+def same_up_to_translation(p, q, layer_sizes, tol=1e-7):
+    """True when structure q is structure p moved as a whole: the same cell and
+    species, and one translation maps every atom of p onto an atom of q of the
+    same species and layer, modulo the lattice."""
+    if not np.allclose(p.cell, q.cell, atol=1e-12) or p.get_chemical_symbols() != q.get_chemical_symbols():
+        return False
+    fp, fq = p.get_scaled_positions(wrap=False), q.get_scaled_positions(wrap=False)
+    label = [(s, 0 if i < layer_sizes[0] else 1) for i, s in enumerate(p.get_chemical_symbols())]
+    for k in range(len(q)):
+        if label[k] != label[0]:
+            continue
+        t = fq[k] - fp[0]
+        moved = fp + t
+        ok = True
+        for i in range(len(p)):
+            d = fq - moved[i]
+            d -= np.round(d)
+            near = np.where(np.all(np.abs(d) < tol, axis=1))[0]
+            if not any(label[j] == label[i] for j in near):
+                ok = False
+                break
+        if ok:
+            return True
+    return False
+
+
+def read_table(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def same_as_plystak(name, plystak, d, out, rows):
+    """Image (0, 0) and every other image of the scan in d/out are plystak's."""
+    with open(os.path.join(d, out, "shift_0_0", "POSCAR"), "rb") as f:
+        check(f.read() == plystak_poscar(plystak, d, "0 0 0"), f"{name}: image (0, 0) is not plystak's POSCAR")
+    for r in rows:
+        with open(os.path.join(d, out, f"shift_{r['i']}_{r['j']}", "POSCAR"), "rb") as f:
+            image = f.read()
+        check(image == plystak_poscar(plystak, d, r["b_off_centre"]),
+              f"{name}: image {r['i']},{r['j']} differs from plystak fed '{r['b_off_centre']}'")
+
+
+def scan_pair(name, tools, d, tran, grid, layer_sizes, expect_registries):
+    cellgrow, plystak, shiftscan = tools["cellgrow"], tools["plystak"], tools["shiftscan"]
+    n, m = grid
+    report = run([shiftscan, "SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", VACUUM, "--distance", DIST,
+                  "--tran", tran[0], tran[1], "--grid", f"{n}x{m}", "--images", "frames.xdatcar"], d)
+    check(f"registry cell: 1/{expect_registries} of the supercell" in report,
+          f"{name}: registry cell size in the report:\n{report}")
+    rows = read_table(os.path.join(d, "shifts", "shifts.csv"))
+    check([(int(r["i"]), int(r["j"])) for r in rows] == [(i, j) for i in range(n) for j in range(m)],
+          f"{name}: table rows are not the grid in order")
+
+    same_as_plystak(name, plystak, d, "shifts", rows)
+
+    # Over B's whole supercell the shifts are i/N, j/M, and the images are
+    # plystak's all the same.
+    run([shiftscan, "SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", VACUUM, "--distance", DIST,
+         "--tran", tran[0], tran[1], "--over", "supercell", "--grid", f"{m}x{n}", "-o", "whole"], d)
+    whole = read_table(os.path.join(d, "whole", "shifts.csv"))
+    check([(float(r["shift_1"]), float(r["shift_2"])) for r in whole] ==
+          [(i / m, j / n) for i in range(m) for j in range(n)], f"{name}: --over supercell shifts")
+    same_as_plystak(name + " --over supercell", plystak, d, "whole", whole)
+
+    # The table's shift is how far B's atoms moved from image (0, 0), in
+    # fractions and in Angstrom of the written cell.
+    base = ase.io.read(os.path.join(d, "shifts", "shift_0_0", "POSCAR"), format="vasp")
+    na = layer_sizes[0]
+    for r in rows:
+        at = ase.io.read(os.path.join(d, "shifts", f"shift_{r['i']}_{r['j']}", "POSCAR"), format="vasp")
+        moved = at.get_scaled_positions(wrap=False)[na:] - base.get_scaled_positions(wrap=False)[na:]
+        s = np.array([float(r["shift_1"]), float(r["shift_2"]), 0.0])
+        check(np.allclose(moved, s, atol=1e-12, rtol=0), f"{name}: B of image {r['i']},{r['j']} moved by {moved[0]}")
+        check(np.allclose([float(r["dx"]), float(r["dy"])], (s @ np.array(at.cell))[:2], atol=1e-12, rtol=0),
+              f"{name}: dx, dy of image {r['i']},{r['j']}")
+
+    # Shifts by the registry cell's vectors repeat the registry; half of one
+    # does not.
+    for k, vec in enumerate(registry_vectors(report)):
+        for factor, equal in ((1, True), (fractions.Fraction(1, 2), False)):
+            off = " ".join(repr(float(-factor * c)) for c in vec) + " 0"
+            plystak_poscar(plystak, d, off)
+            shifted = ase.io.read(os.path.join(d, "POSCAR"), format="vasp")
+            check(same_up_to_translation(base, shifted, layer_sizes) == equal,
+                  f"{name}: {factor} x registry vector {k + 1} {'should' if equal else 'should not'} "
+                  "give the same structure up to a translation")
+
+    # The closest A-B distance, by ASE with periodic images.
+    for r in rows:
+        at = ase.io.read(os.path.join(d, "shifts", f"shift_{r['i']}_{r['j']}", "POSCAR"), format="vasp")
+        dist = at.get_all_distances(mic=True)[:na, na:].min()
+        check(abs(float(r["closest_ab"]) - dist) < 1e-9,
+              f"{name}: closest A-B distance {r['closest_ab']} of image {r['i']},{r['j']}, ASE finds {dist}")
+
+    # The multi-frame file, read by ASE and pymatgen.
+    frames = ase.io.read(os.path.join(d, "frames.xdatcar"), index=":", format="vasp-xdatcar")
+    check(len(frames) == n * m, f"{name}: ASE reads {len(frames)} frames, expected {n * m}")
+    xd = Xdatcar(os.path.join(d, "frames.xdatcar"))
+    check(len(xd.structures) == n * m, f"{name}: pymatgen reads {len(xd.structures)} frames, expected {n * m}")
+    for k, r in enumerate(rows[:len(frames)]):
+        at = ase.io.read(os.path.join(d, "shifts", f"shift_{r['i']}_{r['j']}", "POSCAR"), format="vasp")
+        check(np.allclose(frames[k].cell, at.cell, atol=1e-12) and
+              np.allclose(xd.structures[k].lattice.matrix, at.cell, atol=1e-12), f"{name}: cell of frame {k + 1}")
+        check(frames[k].get_chemical_symbols() == at.get_chemical_symbols(), f"{name}: species of frame {k + 1}")
+        check(np.allclose(frames[k].get_scaled_positions(wrap=False), at.get_scaled_positions(wrap=False),
+                          atol=1e-12), f"{name}: ASE positions of frame {k + 1}")
+        if k < len(xd.structures):
+            check(np.allclose(xd.structures[k].frac_coords, at.get_scaled_positions(wrap=False), atol=1e-12),
+                  f"{name}: pymatgen positions of frame {k + 1}")
+
+
+def main(cellfit, orthofit, cellgrow, plystak, shiftscan, examples):
+    cellfit, orthofit, cellgrow, plystak, shiftscan, examples = map(
+        os.path.abspath, (cellfit, orthofit, cellgrow, plystak, shiftscan, examples))
+    tools = {"cellgrow": cellgrow, "plystak": plystak, "shiftscan": shiftscan}
+    pairs = [
+        # name, matcher, its two cells, match number, grid, layer sizes, registries
+        ("graphene_on_MoS2_7_4", cellfit, ("02_Graphene_POSCAR", "02_MoS2_POSCAR"), 1, (3, 2), (14, 12), 28),
+        ("blackP_on_graphene_crossed", orthofit, ("03_black_P_POSCAR", "03_Graphene_POSCAR_rect"), 11, (2, 3),
+         None, None),
+    ]
+    with tempfile.TemporaryDirectory() as top:
+        for name, matcher, cells, match, grid, sizes, registries in pairs:
+            d = os.path.join(top, name)
+            os.mkdir(d)
+            for c in cells:
+                with open(os.path.join(examples, c)) as src, open(os.path.join(d, c), "w") as dst:
+                    dst.write(src.read())
+            run([matcher], d)
+            tran = (f"TRAN_A{match}", f"TRAN_B{match}")
+            out = run([cellgrow, "--pair", cells[0], tran[0], cells[1], tran[1]], d)
+            if sizes is None:  # the crossed match: sizes from the supercells, registries from the diagonals
+                check("crossed match" in out, f"{name}: match {match} was expected to be crossed")
+                a = ase.io.read(os.path.join(d, "SUPERCELL_A.vasp"), format="vasp")
+                b = ase.io.read(os.path.join(d, "SUPERCELL_B.vasp"), format="vasp")
+                sizes = (len(a), len(b))
+                diag = []
+                for t in tran:
+                    with open(os.path.join(d, t)) as f:
+                        rows = [list(map(int, line.split())) for line in f.readlines()[1:3]]
+                    diag.append((rows[0][0], rows[1][1]))
+                # B's axes are exchanged in its supercell: A's axis 1 meets B's axis 2.
+                registries = np.lcm(diag[0][0], diag[1][1]) * np.lcm(diag[0][1], diag[1][0])
+            scan_pair(name, tools, d, tran, grid, sizes, int(registries))
+        d = os.path.join(top, "graphene_homobilayer")
+        os.mkdir(d)
+        with open(os.path.join(d, "TRAN_1"), "w") as f:
+            f.write(IDENTITY)
+        cell = os.path.join(examples, "02_Graphene_POSCAR")
+        run([cellgrow, "--pair", cell, "TRAN_1", cell, "TRAN_1"], d)
+        scan_pair("graphene_homobilayer", tools, d, ("TRAN_1", "TRAN_1"), (3, 3), (2, 2), 1)
+    if FAILURES:
+        print(f"{len(FAILURES)} check(s) failed")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 7:
+        sys.exit(__doc__)
+    sys.exit(main(*sys.argv[1:]))
