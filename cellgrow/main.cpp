@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "cell_file.h"       // read_cell, read_matrix, InputError
-#include "lattice.h"         // length_factor
+#include "lattice.h"         // LatticeMatrix
 #include "console.h"         // print, to_stderr, summary
 #include "interrupts.h"      // temporaries removed on an interrupt
 #include "options.h"         // parse_options
 #include "output_files.h"    // the output transaction
-#include "pair_alignment.h"  // crossed_match
-#include "strain_report.h"   // report_strain
+#include "pair_alignment.h"  // crossed_match, diagonal
+#include "strain_report.h"   // in_lengths, take_in_plane, report_strain
 #include "supercell.h"       // build
 #include "textio.h"          // FailuresToCaller
 
@@ -54,15 +54,37 @@ void single(const std::string& cell_path, const std::string& tran_path, const st
   print(summary(out_path, s, cell_count(m)));
 }
 
-void pair(const std::string& cell_a, const std::string& tran_a, const std::string& cell_b, const std::string& tran_b) {
+// Whether B's axes are exchanged: decided from the lengths unless forced;
+// only a diagonal pair can be crossed.
+bool crossed_pair(const Options& o, const Cell& A, const Matrix& MA, const Cell& B, const Matrix& MB) {
+  switch (o.orientation) {
+    case Orientation::Aligned:
+      return false;
+    case Orientation::Crossed:
+      if (!diagonal(MA) || !diagonal(MB))
+        throw cell_file::InputError(diagonal(MA) ? o.files[3] : o.files[1], "lines 2 to 4",
+                                    "--crossed needs diagonal matrices, as orthofit writes them");
+      return true;
+    case Orientation::FromLengths:
+      break;
+  }
+  return crossed_match(A, MA, B, MB);
+}
+
+void pair(const Options& o) {
+  const std::string &cell_a = o.files[0], &tran_a = o.files[1], &cell_b = o.files[2], &tran_b = o.files[3];
   Cell A = cell_file::read_cell(kCellA, cell_a);
   Matrix MA = checked_matrix(tran_a, A, kMatrixA);
   Cell B = cell_file::read_cell(kCellB, cell_b);
   Matrix MB = checked_matrix(tran_b, B, kMatrixB);
-  bool crossed = crossed_match(A, MA, B, MB);
+  bool crossed = crossed_pair(o, A, MA, B, MB);
   if (crossed) MB = exchange_axes(MB);
 
   Supercell SA = build(A, MA, false), SB = build(B, MB, false);
+  // The strain goes where it is asked: to the mean cell, or all to one layer.
+  const lattice::LatticeMatrix LA = in_lengths(SA), LB = in_lengths(SB);
+  if (o.strain_on == StrainOn::A) take_in_plane(SA, LB);
+  if (o.strain_on == StrainOn::B) take_in_plane(SB, LA);
   const Output outs[] = {prepare_output("SUPERCELL_A.vasp", kOutputA), prepare_output("SUPERCELL_B.vasp", kOutputB)};
   const Supercell* cells[] = {&SA, &SB};
   write_outputs(outs, cells);
@@ -71,7 +93,9 @@ void pair(const std::string& cell_a, const std::string& tran_a, const std::strin
   print(summary("SUPERCELL_B.vasp", SB, cell_count(MB)) + ", from " + cell_b + " and " + tran_b);
   if (crossed)
     print("crossed match: B's axes exchanged by a quarter turn (vector 1 = old vector 2, vector 2 = -old vector 1)");
-  report_strain(SA, lattice::length_factor(A.scale, A.L), SB, lattice::length_factor(B.scale, B.L));
+  if (o.strain_on == StrainOn::A) print("strain on A: SUPERCELL_A.vasp has B's vectors 1 and 2, B keeps its cell");
+  if (o.strain_on == StrainOn::B) print("strain on B: SUPERCELL_B.vasp has A's vectors 1 and 2, A keeps its cell");
+  report_strain(LA, LB, mean_in_plane(in_lengths(SA), in_lengths(SB)));
 }
 
 int run(int argc, char** argv) {
@@ -81,7 +105,7 @@ int run(int argc, char** argv) {
   textio::FailuresToCaller own_reports;
   try {
     if (o.pair)
-      pair(f[0], f[1], f[2], f[3]);
+      pair(o);
     else
       single(f[0], f[1], f[2], o.keep_orientation);
     return 0;

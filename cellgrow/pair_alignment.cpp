@@ -8,13 +8,6 @@
 namespace cellgrow {
 namespace {
 
-bool diagonal(const Matrix& m) {
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      if (i != j && m.m[i][j] != 0) return false;
-  return true;
-}
-
 // The lengths of supercell vectors 1 and 2 in Angstrom.
 std::array<double, 2> lengths(const Cell& c, const Matrix& m) {
   double f = lattice::length_factor(c.scale, c.L);
@@ -23,6 +16,13 @@ std::array<double, 2> lengths(const Cell& c, const Matrix& m) {
 }
 
 }  // namespace
+
+bool diagonal(const Matrix& m) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (i != j && m.m[i][j] != 0) return false;
+  return true;
+}
 
 bool crossed_match(const Cell& A, const Matrix& MA, const Cell& B, const Matrix& MB) {
   if (!diagonal(MA) || !diagonal(MB)) return false;

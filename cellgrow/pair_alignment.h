@@ -6,6 +6,9 @@
 
 namespace cellgrow {
 
+// A diagonal matrix, as orthofit writes them.
+bool diagonal(const Matrix& m);
+
 // A crossed match of orthofit: both matrices diagonal, and A's supercell
 // lengths agree better with B's crosswise than in order.
 bool crossed_match(const Cell& A, const Matrix& MA, const Cell& B, const Matrix& MB);

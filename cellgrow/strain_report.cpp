@@ -1,42 +1,101 @@
 #include "strain_report.h"
 
-#include <cmath>  // fabs, fmax
+#include <cmath>   // fabs, fmax
+#include <string>  // the warning line
 
 #include "console.h"  // to_stderr
-#include "lattice.h"  // angle_degrees, length, scaled
-#include "textio.h"   // formatted records
+#include "textio.h"   // formatted records, decimals_text
 
 namespace cellgrow {
 namespace {
 
-// Strain above which a pair is most likely a convention mistake.
+// Strain above which a pair is most likely a mistake.
 constexpr double kStrainWarn = 0.10;
 
-double in_plane_angle(const poscar::LatticeMatrix& L) { return lattice::angle_degrees(L.v[0], L.v[1]); }
+// Angles that count as equal, or as the 60 and 120 degrees of the two
+// hexagonal conventions, in degrees.
+constexpr double kAngleSlack = 1.0;
+
+double in_plane_angle(const lattice::LatticeMatrix& L) { return lattice::angle_degrees(L.v[0], L.v[1]); }
+
+std::string percent(double e) {
+  std::string t = textio::decimals_text(e * 100.0, 2);
+  return (t.front() == '-' ? t : "+" + t) + " %";
+}
+
+bool near(double angle, double to) { return std::fabs(angle - to) <= kAngleSlack; }
+
+// What the two cells show as the cause of a large strain.
+std::string cause(double angle_a, double angle_b) {
+  if (near(angle_a, angle_b))
+    return "the cells have the same angle but not the same lengths: the matrices come from different runs of "
+           "the matcher, or are given in swapped order";
+  if ((near(angle_a, 60.0) && near(angle_b, 120.0)) || (near(angle_a, 120.0) && near(angle_b, 60.0)))
+    return "one cell is a hexagonal cell written with 60 degrees between vectors 1 and 2 (the matrices of cellfit "
+           "assume 120 degrees; cellgrow with the matrix 1 0 0 / -1 1 0 / 0 0 1 turns it into one)";
+  return "the angles between vectors 1 and 2 differ (A " + textio::decimals_text(angle_a, 2) + ", B " +
+         textio::decimals_text(angle_b, 2) + " degrees): cells of different shapes";
+}
 
 }  // namespace
 
-void report_strain(const Supercell& SA, double fa, const Supercell& SB, double fb) {
+lattice::LatticeMatrix in_lengths(const Supercell& s) {
+  const double f = lattice::length_factor(s.scale, s.L);
+  lattice::LatticeMatrix r;
+  for (int k = 0; k < 3; ++k) r.v[k] = lattice::scaled(s.L.v[k], f);
+  return r;
+}
+
+lattice::LatticeMatrix mean_in_plane(const lattice::LatticeMatrix& a, const lattice::LatticeMatrix& b) {
+  lattice::LatticeMatrix m;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 3; ++j) m.v[k][j] = (a.v[k][j] + b.v[k][j]) * 0.5;
+  return m;
+}
+
+void take_in_plane(Supercell& strained, const lattice::LatticeMatrix& kept) {
+  lattice::LatticeMatrix L = in_lengths(strained);
+  L.v[0] = kept.v[0];
+  L.v[1] = kept.v[1];
+  strained.L = L;
+  strained.scale = 1.0;
+}
+
+void report_strain(const lattice::LatticeMatrix& LA, const lattice::LatticeMatrix& LB,
+                   const lattice::LatticeMatrix& target) {
   using textio::kConsoleOut;
   static const textio::Format head("(A5,A19,A19,A16,A16)"), row("(I5,F19.9,F19.9,F14.4,A,F14.4,A)"),
-      angle("(A,F12.6,A,F12.6,A)");
+      angle("(A,F12.6,A,F12.6,A)"), principal("(A,F10.4,A,F10.4,A,F12.6,A)");
   textio::write_formatted(kConsoleOut, head, {"axis", "A length / Ang", "B length / Ang", "strain of A", "strain of B"});
-  double worst = 0.0;
   for (int k = 0; k < 2; ++k) {
-    poscar::Vec3 a = lattice::scaled(SA.L.v[k], fa), b = lattice::scaled(SB.L.v[k], fb);
-    poscar::Vec3 mean{(a[0] + b[0]) * 0.5, (a[1] + b[1]) * 0.5, (a[2] + b[2]) * 0.5};
-    double la = lattice::length(a), lb = lattice::length(b), lm = lattice::length(mean);
+    double la = lattice::length(LA.v[k]), lb = lattice::length(LB.v[k]), lm = lattice::length(target.v[k]);
     double sa = lm / la - 1.0, sb = lm / lb - 1.0;
-    worst = std::fmax(worst, std::fmax(std::fabs(sa), std::fabs(sb)));
     textio::write_formatted(kConsoleOut, row, {k + 1, la, lb, sa * 100.0, " %", sb * 100.0, " %"});
   }
+  const double angle_a = in_plane_angle(LA), angle_b = in_plane_angle(LB), angle_t = in_plane_angle(target);
   textio::write_formatted(kConsoleOut, angle,
-                          {"angle between vectors 1 and 2: A", in_plane_angle(SA.L), " degrees, B", in_plane_angle(SB.L),
+                          {"angle between vectors 1 and 2: A", angle_a, " degrees, B", angle_b, " degrees"});
+
+  // Rotation is not strain: the singular values of each layer's 2-D map.
+  const lattice::Strain2 ea = lattice::strain(lattice::deformation(LA, target));
+  const lattice::Strain2 eb = lattice::strain(lattice::deformation(LB, target));
+  textio::write_formatted(kConsoleOut, principal,
+                          {"principal strains of A:", ea.e1 * 100.0, " %", ea.e2 * 100.0, " %, shear", angle_t - angle_a,
                            " degrees"});
-  if (worst > kStrainWarn)
-    to_stderr("cellgrow: warning: a layer is strained by more than 10 % on the way to the mean cell; "
-              "a hexagonal cell written with 60 degrees between vectors 1 and 2 does this (the matrices "
-              "of cellfit assume 120 degrees)");
+  textio::write_formatted(kConsoleOut, principal,
+                          {"principal strains of B:", eb.e1 * 100.0, " %", eb.e2 * 100.0, " %, shear", angle_t - angle_b,
+                           " degrees"});
+
+  auto over = [](const lattice::Strain2& e) { return std::fmax(std::fabs(e.e1), std::fabs(e.e2)) > kStrainWarn; };
+  if (!over(ea) && !over(eb)) return;
+  std::string layers;
+  for (const auto& [name, e] : {std::pair{"A", ea}, std::pair{"B", eb}}) {
+    if (!over(e)) continue;
+    layers += std::string(layers.empty() ? "layer " : ", layer ") + name + (layers.empty() ? " is strained by " : " by ") +
+              percent(e.e1) + " and " + percent(e.e2);
+  }
+  to_stderr("cellgrow: warning: " + layers + " (principal strains, more than 10 %) on the way to the stacked cell; " +
+            cause(angle_a, angle_b));
 }
 
 }  // namespace cellgrow

@@ -1,16 +1,33 @@
-// The strain report of a pair: how much each layer changes on the way to
-// the mean cell that plystak makes of the two.
+// The strain of a pair: where each layer's in-plane cell goes once plystak
+// stacks the two (the mean of the written cells), the written cells when one
+// layer takes all the strain, and the report of both.
 #pragma once
 
+#include "lattice.h"    // LatticeMatrix
+#include "options.h"    // StrainOn
 #include "supercell.h"  // Supercell
 
 namespace cellgrow {
 
-// Prints, for vectors 1 and 2, the length of each supercell and the strain
-// of each layer (plystak averages the lattices component by component),
-// then the angle between vectors 1 and 2 of each; warns on standard error
-// when a layer is strained by more than 10 %. fa and fb are the length
-// factors of the two scale records.
-void report_strain(const Supercell& SA, double fa, const Supercell& SB, double fb);
+// The lattice of a supercell in lengths: its vectors times the length
+// factor of its scale record.
+lattice::LatticeMatrix in_lengths(const Supercell& s);
+
+// The in-plane cell plystak makes of two written cells: vectors 1 and 2 the
+// component-wise mean (a + b) * 0.5, vector 3 left zero.
+lattice::LatticeMatrix mean_in_plane(const lattice::LatticeMatrix& a, const lattice::LatticeMatrix& b);
+
+// Gives `strained` the in-plane vectors of `kept` (both in lengths): its
+// lattice is written in lengths with the scale 1, vector 3 unchanged.
+void take_in_plane(Supercell& strained, const lattice::LatticeMatrix& kept);
+
+// Prints, for vectors 1 and 2, the length of each supercell (LA, LB: the
+// supercells as built, in lengths) and the strain of each layer on the way
+// to `target`, the angle between vectors 1 and 2 of each, and per layer the
+// principal strains and the shear (the change of that angle) of its 2-D
+// deformation to `target`. Warns on standard error when a principal strain
+// exceeds 10 % in size, naming the cause the cells show.
+void report_strain(const lattice::LatticeMatrix& LA, const lattice::LatticeMatrix& LB,
+                   const lattice::LatticeMatrix& target);
 
 }  // namespace cellgrow

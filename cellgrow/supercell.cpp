@@ -26,15 +26,13 @@ std::int64_t mod(std::int64_t a, std::int64_t n) {
   return r < 0 ? r + n : r;
 }
 
-// A value that its F16.12 text would show as 1 is shown as 0, its image one
-// supercell vector back, so every written coordinate lies in [0, 1).
+}  // namespace
+
 double wrap_written(double s) {
   if (!(s > 0.0)) return 0.0;
   if (s >= 1.0 - 0.5e-12) return 0.0;
   return s;
 }
-
-}  // namespace
 
 std::int64_t determinant(const Matrix& m) {
   const auto& a = m.m;
@@ -117,6 +115,11 @@ std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Ma
   return out;
 }
 
+bool keeps_vector3(const Matrix& m) {
+  const auto& a = m.m;
+  return a[2][0] == 0 && a[2][1] == 0 && a[2][2] == 1 && a[0][2] == 0 && a[1][2] == 0;
+}
+
 Matrix exchange_axes(const Matrix& m) {
   Matrix r = m;
   for (int c = 0; c < 3; ++c) {
@@ -146,6 +149,11 @@ Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
   std::int64_t D = cell_count(m);
   for (auto c : cell.counts) s.counts.push_back(static_cast<std::int32_t>(c * D));
   s.frac = images(cell.frac, m);
+  s.vector3_kept = keeps_vector3(m);
+  if (s.vector3_kept) {
+    // The images of each position come together, D of them.
+    for (std::size_t i = 0; i < s.frac.size(); ++i) s.frac[i][2] = cell.frac[i / static_cast<std::size_t>(D)][2];
+  }
   return s;
 }
 
@@ -157,7 +165,8 @@ void write_supercell(int unit, const Supercell& s) {
   poscar::write_species(unit, s.species);
   poscar::write_counts(unit, s.counts);
   poscar::write_mode(unit);
-  for (const auto& p : s.frac) poscar::write_vector(unit, {wrap_written(p[0]), wrap_written(p[1]), wrap_written(p[2])});
+  for (const auto& p : s.frac)
+    poscar::write_vector(unit, {wrap_written(p[0]), wrap_written(p[1]), s.vector3_kept ? p[2] : wrap_written(p[2])});
 }
 
 }  // namespace cellgrow

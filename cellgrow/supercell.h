@@ -33,6 +33,17 @@ poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L);
 // lost nor doubled. m must not be singular.
 std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Matrix& m);
 
+// The coordinate written for a fractional coordinate s of images(): one
+// that its F16.12 text would show as 1 is written as 0, its image one
+// supercell vector back, so every written coordinate lies in [0, 1).
+double wrap_written(double s);
+
+// True when m keeps vector 3 as it is: row 3 and column 3 both 0 0 1. The
+// supercell is then built in the plane, and the coordinates along vector 3
+// are kept as read, not wrapped (a layer that crosses the cell's z = 0 face
+// stays whole).
+bool keeps_vector3(const Matrix& m);
+
 // Rows m with vectors 1 and 2 exchanged by a quarter turn: new row 1 = row 2,
 // new row 2 = minus row 1; the determinant is kept.
 Matrix exchange_axes(const Matrix& m);
@@ -50,10 +61,12 @@ struct Supercell {
   std::vector<std::string> species;
   std::vector<std::int32_t> counts;
   std::vector<poscar::Vec3> frac;
+  bool vector3_kept = false;  // coordinates along vector 3 as read
 };
 
 // The supercell of rows m of the cell, in the standard orientation unless
-// keep_orientation is set.
+// keep_orientation is set. In-plane coordinates lie in [0, 1); so do those
+// along vector 3 unless m keeps vector 3.
 Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation);
 
 // The POSCAR records of a supercell on a connected channel: title, scale,

@@ -135,9 +135,15 @@ def supercell_text(cell_text, matrix_text, keep_orientation=False):
     out.append("  ".join(s.rjust(4) for s in species))
     out.append("  ".join(str(c * abs(d)).rjust(4) for c in counts))
     out.append("  Direct")
+    # A matrix that keeps vector 3 (row 3 and column 3 both 0 0 1) builds
+    # the supercell in the plane: the coordinate along vector 3 stays as read.
+    kept = m[2] == [0, 0, 1] and m[0][2] == 0 and m[1][2] == 0
     for r in atoms:
         for s in images(r, m):
-            out.append("".join(fixed12(0 if dec(x).quantize(Decimal("1e-12")) == 1 else x) for x in s))
+            shown = [0 if dec(x).quantize(Decimal("1e-12")) == 1 else x for x in s]
+            if kept:
+                shown[2] = r[2]
+            out.append("".join(fixed12(x) for x in shown))
     return "\n".join(out) + "\n"
 
 
