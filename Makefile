@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all demo install test deps test-release test-sanitize bench clean
+.PHONY: all demo install test deps test-release test-sanitize test-tsan bench clean
 
 all:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUITE_WERROR=OFF -DSUITE_TESTS=OFF $(CMAKE_FLAGS)
@@ -20,7 +20,7 @@ demo: all
 install: all
 	cmake --install build --prefix $(PREFIX)
 
-test: test-release test-sanitize
+test: test-release test-sanitize test-tsan
 
 deps:
 	./tools/deps --test
@@ -35,9 +35,15 @@ test-sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The threaded record paths under ThreadSanitizer: only their own test.
+test-tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON -DSUITE_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target chunks_test
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^chunks\.'
+
 bench:
 	./tools/deps --bench
 	./bench/run
 
 clean:
-	rm -rf build build-test build-asan build-bench demo
+	rm -rf build build-test build-asan build-tsan build-bench demo

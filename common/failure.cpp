@@ -114,6 +114,7 @@ void on_signal(int sig) {
   const char* text = "fatal signal";
   for (const auto& s : kSignals)
     if (s.sig == sig) text = s.text;
+  units::write_console_for_signal();
   put_err("textio: severe: ");
   put_err(text, std::strlen(text));
   put_err("\n");
@@ -166,6 +167,7 @@ void close_all_units() { units::close_all(true); }
 
 void fail(int message, int unit, std::string_view file) {
   if (g_throws) throw Failure{message, unit, std::string(file)};
+  units::flush_console(false);
   put_err(failure_line(message, unit, file) + "\n");
   stack_trace();
   units::close_all(false);
@@ -179,12 +181,16 @@ void fail_record_too_long(int unit, std::string_view file) {
 
 void refuse(std::string_view line) {
   if (g_throws) throw std::runtime_error(std::string(line));
+  units::flush_console(false);
   put_err(std::string(line) + "\n");
   units::close_all(false);
   ::_exit(1);
 }
 
-void warn(std::string_view line) { put_err(std::string(line) + "\n"); }
+void warn(std::string_view line) {
+  units::flush_console(true);  // the console lines before it come first
+  put_err(std::string(line) + "\n");
+}
 
 void guard_standard_descriptors() {
   // Descriptors are handed out lowest first: a closed 0, 1 or 2 would go to
@@ -226,6 +232,7 @@ int run_program(int argc, char** argv, void (*body)()) {
   }
   install_signal_handlers();
   units::reset(0, 1);
+  units::set_console_blocks(true);
   enable_flush_to_zero();
   body();
   units::close_all(true);

@@ -47,8 +47,8 @@ void write_header(int unit, const poscar::Structure& A, const poscar::Structure&
 }
 
 void write_positions(int unit, const poscar::Structure& A, const poscar::Structure& B) {
-  for (const auto& p : A.POS) poscar::write_vector(unit, p);
-  for (const auto& p : B.POS) poscar::write_vector(unit, p);
+  poscar::write_vectors(unit, A.POS);
+  poscar::write_vectors(unit, B.POS);
 }
 
 void write_heterostructure(int unit, const poscar::Structure& A, const poscar::Structure& B, const Stack& st,

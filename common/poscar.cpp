@@ -1,5 +1,6 @@
 #include "poscar.h"
 
+#include <algorithm>         // min
 #include <cmath>             // isfinite
 #include <initializer_list>  // field widths
 
@@ -57,6 +58,20 @@ Vec3 read_triple(int unit) {
   return v;
 }
 
+void read_positions(int unit, std::vector<Vec3>& pos, std::int32_t n) {
+  // Rows are added a batch at a time: a count larger than the records that
+  // follow only grows the table as far as they go.
+  constexpr std::size_t kBatch = std::size_t{1} << 20;
+  const std::size_t total = n > 0 ? static_cast<std::size_t>(n) : 0;
+  pos.clear();
+  pos.reserve(std::min(total, std::size_t{1} << 22));
+  while (pos.size() < total) {
+    const std::size_t at = pos.size();
+    pos.resize(at + std::min(kBatch, total - at));
+    textio::read_triples(unit, std::span<Vec3>(pos).subspan(at));
+  }
+}
+
 void write_title(int unit, std::string_view name_a, std::string_view name_b) {
   static const textio::Format f("(A6,A6)");
   textio::write_formatted(unit, f, {name_a, name_b});
@@ -75,6 +90,8 @@ void write_vector(int unit, const Vec3& v) {
   }
   textio::write_formatted(unit, textio::Format(real_format({w0, w1, w2})), {v[0], v[1], v[2]});
 }
+
+void write_vectors(int unit, std::span<const Vec3> rows) { textio::write_real_rows(unit, rows, 12, real_width); }
 
 void write_real(int unit, double v) {
   static const textio::Format f("(F16.12)");

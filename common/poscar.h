@@ -38,6 +38,10 @@ double read_scale(int unit);
 // Records 3 to 5 and the position records: three doubles, one statement.
 Vec3 read_triple(int unit);
 
+// n position records into pos (n rows, or none when n <= 0), one statement
+// each, as n read_triple calls give them; on many cores at once.
+void read_positions(int unit, std::vector<Vec3>& pos, std::int32_t n);
+
 // Written records, each one formatted statement. Lattice, position and
 // scale values use F16.12; one whose text would leave no blank before it
 // gets a field one wider than its text.
@@ -46,6 +50,7 @@ void write_scale(int unit);                 // the single 1 in F12.8
 void write_vector(int unit, const Vec3& v);  // a lattice or position record
 void write_real(int unit, double v);         // one value, such as a scale record
 void write_vector(int unit, float x, float y, double z);
+void write_vectors(int unit, std::span<const Vec3> rows);  // one write_vector each, on many cores
 void write_species(int unit, std::span<const std::string> names);  // 5(A4,2X) up to five, else one record
 void write_counts(int unit, std::span<const std::int32_t> counts);  // 5(I4,2X) likewise, wider past I4
 void write_mode(int unit);                  // "Direct" in A8

@@ -1,6 +1,5 @@
 #include "supercell_input.h"
 
-#include <algorithm>  // clamp
 #include <cmath>   // isfinite
 #include <limits>  // int32 range
 #include <vector>  // targets
@@ -83,11 +82,7 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   std::string mode(255, ' ');
   textio::read_record(unit, mode);
   if (lattice::is_selective(mode)) textio::read_record(unit, mode);
-  s.POS.clear();
-  // Room for the positions at once; a count beyond what any file of ours
-  // holds only grows the table as records arrive.
-  s.POS.reserve(static_cast<std::size_t>(std::clamp<std::int32_t>(s.NATOM, 0, 1 << 22)));
-  for (std::int32_t i = 0; i < s.NATOM; ++i) s.POS.push_back(poscar::read_triple(unit));
+  poscar::read_positions(unit, s.POS, s.NATOM);
 
   if (n == 0)
     textio::refuse(where + "line 7, where the atom counts belong, holds no numbers: a file without the species "

@@ -3,6 +3,7 @@
 // text themselves; this layer knows nothing about structure files.
 #pragma once
 
+#include <array>             // rows of three doubles
 #include <cstddef>           // size_t
 #include <cstdint>           // int32_t
 #include <initializer_list>  // statement item lists
@@ -87,6 +88,11 @@ void write_formatted(int unit, const Format& fmt, std::span<const Item> items);
 // the rest blank; a record longer than the variable stops with message 66.
 void write_formatted(std::string& var, const Format& fmt, std::initializer_list<Item> items);
 
+// One record of three Fw.d fields per row, w = width(value) for each value:
+// the bytes and failures of one write_formatted per row. Long runs are
+// rendered on several threads and written in order.
+void write_real_rows(int unit, std::span<const std::array<double, 3>> rows, int d, int (*width)(double));
+
 // The text without its trailing blanks.
 std::string trim(std::string_view text);
 
@@ -105,6 +111,13 @@ void read_list(int unit, std::span<const Target> targets);
 // List-directed input from a text variable holding exactly one record.
 void read_list(std::string_view var, std::initializer_list<Target> targets);
 void read_list(std::string_view var, std::span<const Target> targets);
+
+// rows.size() list-directed statements of three double targets each from a
+// file channel, row i the targets of statement i: the values, failures and
+// record positions of one read_list per row. Long runs of the common record
+// (three plain numbers) are converted on several threads; every other
+// record goes to the general reader.
+void read_triples(int unit, std::span<std::array<double, 3>> rows);
 
 // The next record of a file channel into a fixed-length text (size kept):
 // padded with blanks, or cut with the rest of that record skipped.

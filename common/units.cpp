@@ -4,8 +4,11 @@
 #include <sys/stat.h>  // fstat
 #include <unistd.h>    // read, write, lseek, ftruncate, close, getcwd, isatty, ttyname
 
-#include <cerrno>  // errno
-#include <map>     // the channel table
+#include <algorithm>  // min, max
+#include <cerrno>     // errno
+#include <csignal>    // sig_atomic_t
+#include <cstring>    // memchr, memcpy, memmove
+#include <map>        // the channel table
 
 #include "failure.h"
 #include "textio.h"
@@ -30,9 +33,11 @@ struct TextUnit {
   // is first used: read-only for a read, so a FIFO ends when its writers
   // close, write-only for a write. fd stays -1 until then.
   std::string deferred;
-  // reading
+  // reading: the bytes [rpos, rlen) of rbuf are read and not yet taken;
+  // rbuf only grows, so no read zeroes its room again
   std::string rbuf;
   std::size_t rpos = 0;
+  std::size_t rlen = 0;
   bool eof = false;
   std::size_t chunk = kFirstReadChunk;
   // writing: the first record after connecting or rewinding goes out at
@@ -46,10 +51,25 @@ struct TextUnit {
   // No read or write has moved the descriptor since it was connected or
   // rewound: its offset is 0 without asking the system.
   bool at_start = true;
+  // The file's size as the open found it (0 for a file it created), while
+  // nothing has been written since; -1 when not known. A first record at
+  // least as long needs no cut and no question to the system.
+  off_t size_at_open = -1;
 };
+
+// Console records waiting for the next block write. A fixed array whose
+// length is updated after the bytes are in place, so a fatal-signal handler
+// can write what is there.
+constexpr std::size_t kConsoleBlock = 1 << 16;
+struct ConsoleBlock {
+  char data[kConsoleBlock];
+  volatile std::sig_atomic_t len = 0;
+};
+ConsoleBlock g_console;
 
 struct Table {
   std::map<int, TextUnit> units;
+  bool console_blocks = false;  // console records gathered, not one write each
   int in_fd = 0;
   int out_fd = 1;
   // The channel of the last record read or written: records of one
@@ -99,6 +119,10 @@ bool write_all(int fd, const char* p, std::size_t n) {
 // dropped either way, so nothing is written twice.
 bool flush(TextUnit& u) {
   if (u.wbuf.empty()) return true;
+  u.size_at_open = -1;
+  // Gathered console records go out before any file record does: however
+  // the program ends (a kill included), the console is never behind.
+  units::flush_console(true);
   u.at_start = false;
   bool ok = write_all(u.fd, u.wbuf.data(), u.wbuf.size());
   u.wbuf.clear();
@@ -108,6 +132,7 @@ bool flush(TextUnit& u) {
 // Cuts a regular file off at offset `here`, when it is longer. False when
 // the system refuses.
 bool cut_after(const TextUnit& u, off_t here) {
+  if (u.size_at_open >= 0 && here >= 0) return u.size_at_open <= here || ::ftruncate(u.fd, here) == 0;
   struct stat st {};
   if (::fstat(u.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;  // only regular files are cut
   if (here < 0) return false;
@@ -135,14 +160,6 @@ std::string current_dir() {
   buf.resize(std::char_traits<char>::length(buf.c_str()));
   cached_dir() = buf;
   return buf;
-}
-
-// A carriage return that ends a record belongs to its line ending (a line
-// feed after it, or the end of the file): it is not part of the record.
-// Carriage returns elsewhere are ordinary characters.
-std::string_view without_return(std::string_view record) {
-  if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
-  return record;
 }
 
 // Opens `path` for channel `unit` with `flags`; a refusal for access rights
@@ -178,9 +195,71 @@ void open_deferred(TextUnit& u, int flags, int unit) {
   u.deferred.clear();
 }
 
+// Reads the next piece of a channel's file after the bytes not yet taken
+// (moved to the buffer's start), with room for at least `room` bytes; sets
+// eof at the end. A read error stops with message 39.
+void read_more(TextUnit& u, int unit, std::size_t room) {
+  const std::size_t have = u.rlen - u.rpos;
+  if (u.rpos > 0) {
+    std::memmove(u.rbuf.data(), u.rbuf.data() + u.rpos, have);
+    u.rpos = 0;
+    u.rlen = have;
+  }
+  const std::size_t chunk = std::max(u.chunk, room);
+  if (u.rbuf.size() < have + chunk) u.rbuf.resize(have + chunk);
+  ssize_t k;
+  do {
+    k = ::read(u.fd, u.rbuf.data() + have, chunk);
+  } while (k < 0 && errno == EINTR);
+  u.at_start = false;
+  // A closed standard input has nothing to give: its end, not an error.
+  if (k < 0 && errno == EBADF && unit == kConsoleIn) k = 0;
+  if (k < 0) fail(message::kReadError, unit, units::file_name(unit));
+  u.rlen = have + static_cast<std::size_t>(k);
+  if (k == 0) u.eof = true;
+  if (static_cast<std::size_t>(k) == chunk && u.chunk < kReadChunk) u.chunk *= 2;
+}
+
+// Hands the console records gathered so far to the system; false when it
+// refuses (they are dropped either way).
+bool write_console_block() {
+  const auto n = static_cast<std::size_t>(g_console.len);
+  if (n == 0) return true;
+  bool ok = write_all(table().out_fd, g_console.data, n);
+  g_console.len = 0;
+  return ok;
+}
+
+// A console record: gathered when blocks are on, else written at once.
+bool put_console(std::string_view record) {
+  const std::size_t n = record.size() + 1;
+  auto have = static_cast<std::size_t>(g_console.len);
+  if (!table().console_blocks || n > kConsoleBlock) {
+    if (!write_console_block()) return false;
+    std::string line;
+    line.reserve(n);
+    line.append(record);
+    line += '\n';
+    return write_all(table().out_fd, line.data(), line.size());
+  }
+  if (have + n > kConsoleBlock) {
+    if (!write_console_block()) return false;
+    have = 0;
+  }
+  std::memcpy(g_console.data + have, record.data(), record.size());
+  g_console.data[have + record.size()] = '\n';
+  g_console.len = static_cast<std::sig_atomic_t>(have + n);
+  return true;
+}
+
 }  // namespace
 
 namespace units {
+
+std::string_view without_return(std::string_view record) {
+  if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+  return record;
+}
 
 bool next_record(int unit, std::string_view& record) {
   bool too_long = false;
@@ -194,63 +273,82 @@ bool next_record(int unit, std::string_view& record, std::size_t limit, bool& to
   TextUnit* found = table().find(unit);
   if (found == nullptr) return false;
   TextUnit& u = *found;
+  if (unit == kConsoleIn) flush_console(true);  // the prompt shows before the wait
   open_deferred(u, O_RDONLY, unit);
   // The end of the record is searched for once in every byte: after a
   // refill, only in the new bytes.
   std::size_t from = u.rpos;
   for (;;) {
-    std::size_t nl = u.rbuf.find('\n', from);
+    const char* base = u.rbuf.data();
+    const void* found_nl = from < u.rlen ? std::memchr(base + from, '\n', u.rlen - from) : nullptr;
+    const std::size_t nl = found_nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found_nl) - base) : u.rlen;
     // the characters of this record seen so far
-    std::size_t seen = (nl != std::string::npos ? nl : u.rbuf.size()) - u.rpos;
-    if (seen > limit) {
+    if (nl - u.rpos > limit) {
       too_long = true;
       record = {};
       return true;
     }
-    if (nl != std::string::npos) {
-      record = without_return(std::string_view(u.rbuf).substr(u.rpos, nl - u.rpos));
+    if (found_nl != nullptr) {
+      record = without_return(std::string_view(base + u.rpos, nl - u.rpos));
       u.rpos = nl + 1;
       return true;
     }
     if (u.eof) {
-      if (u.rpos >= u.rbuf.size()) return false;
-      record = without_return(std::string_view(u.rbuf).substr(u.rpos));  // a last record without its line feed
-      u.rpos = u.rbuf.size();
+      if (u.rpos >= u.rlen) return false;
+      record = without_return(std::string_view(base + u.rpos, u.rlen - u.rpos));  // a last record without its line feed
+      u.rpos = u.rlen;
       return true;
     }
-    u.rbuf.erase(0, u.rpos);
-    u.rpos = 0;
-    std::size_t have = u.rbuf.size();
-    from = have;
-    const std::size_t chunk = u.chunk;
-    u.rbuf.resize(have + chunk);
-    ssize_t k;
-    do {
-      k = ::read(u.fd, u.rbuf.data() + have, chunk);
-    } while (k < 0 && errno == EINTR);
-    u.at_start = false;
-    // A closed standard input has nothing to give: its end, not an error.
-    if (k < 0 && errno == EBADF && unit == kConsoleIn) k = 0;
-    if (k < 0) {
-      u.rbuf.resize(have);
-      fail(message::kReadError, unit, file_name(unit));
-    }
-    u.rbuf.resize(have + static_cast<std::size_t>(k));
-    if (k == 0) u.eof = true;
-    if (static_cast<std::size_t>(k) == chunk && chunk < kReadChunk) u.chunk = chunk * 2;
+    from = u.rlen - u.rpos;
+    read_more(u, unit, 0);
   }
+}
+
+std::string_view buffered(int unit, std::size_t want, bool& to_end) {
+  TextUnit* found = table().find(unit);
+  to_end = true;
+  if (found == nullptr || found->console) return {};
+  TextUnit& u = *found;
+  open_deferred(u, O_RDONLY, unit);
+  while (u.rlen - u.rpos < want && !u.eof) read_more(u, unit, want - (u.rlen - u.rpos));
+  to_end = u.eof;
+  return std::string_view(u.rbuf.data() + u.rpos, u.rlen - u.rpos);
+}
+
+void advance(int unit, std::size_t bytes) {
+  TextUnit& u = *table().find(unit);
+  u.rpos = std::min(u.rlen, u.rpos + bytes);
+}
+
+void flush_console(bool report) {
+  if (!write_console_block() && report) fail(message::kWriteError, kConsoleOut, file_name(kConsoleOut));
+}
+
+void set_console_blocks(bool on) {
+  if (!on) flush_console(false);
+  table().console_blocks = on;
+}
+
+void write_console_for_signal() {
+  const auto n = static_cast<std::size_t>(g_console.len);
+  if (n > 0) write_all(table().out_fd, g_console.data, n);
 }
 
 void put_record(int unit, std::string_view record) {
   TextUnit* found = table().find(unit);
   if (found == nullptr) fail(message::kOpenFailure, unit, file_name(unit));
   TextUnit& u = *found;
-  if (u.console || u.first_write) {
+  if (u.console) {
+    if (!put_console(record)) fail(message::kWriteError, unit, file_name(unit));
+    return;
+  }
+  if (u.first_write) {
     open_deferred(u, O_WRONLY, unit);
     std::string line;
     line.reserve(record.size() + 1);
     line.append(record);
     line += '\n';
+    units::flush_console(true);  // the console first, as in flush
     if (!write_all(u.fd, line.data(), line.size())) fail(message::kWriteError, unit, file_name(unit));
     bool was_at_start = u.at_start;
     u.at_start = false;
@@ -258,6 +356,7 @@ void put_record(int unit, std::string_view record) {
       off_t here = was_at_start ? static_cast<off_t>(line.size()) : ::lseek(u.fd, 0, SEEK_CUR);
       if (!cut_after(u, here)) fail(message::kWriteError, unit, file_name(unit));
     }
+    u.size_at_open = -1;
     u.truncate_next = false;
     u.first_write = false;
     return;
@@ -272,6 +371,31 @@ std::string* record_buffer(int unit) {
   if (u == nullptr || u->console || u->first_write) return nullptr;
   if (u->wbuf.capacity() < kWriteBlock + 4096) u->wbuf.reserve(kWriteBlock + 4096);
   return &u->wbuf;
+}
+
+void put_records(int unit, std::string_view text) {
+  TextUnit* found = table().find(unit);
+  if (found == nullptr) fail(message::kOpenFailure, unit, file_name(unit));
+  if (found->console || found->first_write) {  // record by record, as put_record takes them
+    while (!text.empty() && (found->console || found->first_write)) {
+      const std::size_t nl = text.find('\n');
+      put_record(unit, text.substr(0, nl));
+      text.remove_prefix(nl + 1);
+      found = table().find(unit);
+    }
+    if (text.empty()) return;
+  }
+  TextUnit& u = *found;
+  if (u.wbuf.size() + text.size() < kWriteBlock) {
+    u.wbuf.append(text);
+    return;
+  }
+  // A long run of records goes out as it is, after what was waiting.
+  if (!flush(u)) fail(message::kWriteError, unit, file_name(unit));
+  u.at_start = false;
+  flush_console(true);  // the console first, as in flush
+  u.size_at_open = -1;
+  if (!write_all(u.fd, text.data(), text.size())) fail(message::kWriteError, unit, file_name(unit));
 }
 
 void end_record(int unit) {
@@ -290,6 +414,7 @@ std::string file_name(int unit) {
 }
 
 void close_all(bool report) {
+  flush_console(report);
   for (auto& [number, u] : table().units) {
     if (u.console) continue;
     if (!flush(u) && report) fail(message::kWriteError, number, u.path);
@@ -310,6 +435,8 @@ void reset(int in_fd, int out_fd) {
   Table& t = table();
   for (auto& [number, u] : t.units)
     if (!u.console && u.fd >= 0) ::close(u.fd);
+  write_console_block();
+  t.console_blocks = false;
   t.hot = nullptr;
   t.units.clear();
   t.in_fd = in_fd;
@@ -363,10 +490,15 @@ void open_unit(int unit, std::string_view name) {
   // An existing name that is neither a regular file nor a directory waits
   // for its first use; everything else is opened for reading and writing.
   struct stat st {};
-  if (::stat(n.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+  const bool exists = ::stat(n.path.c_str(), &st) == 0;
+  const bool missing = !exists && errno == ENOENT;
+  if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     u.deferred = n.path;
-  else
+  } else {
     u.fd = open_path(n.path, O_RDWR | O_CREAT, unit, n.abs);
+    if (exists && S_ISREG(st.st_mode)) u.size_at_open = st.st_size;
+    if (missing) u.size_at_open = 0;  // created by the open
+  }
   table().units[unit] = std::move(u);
 }
 
@@ -382,6 +514,7 @@ bool open_new_unit(int unit, std::string_view name) {
   TextUnit u;
   u.fd = fd;
   u.path = n.abs;
+  u.size_at_open = 0;  // created by the open
   table().units[unit] = std::move(u);
   return true;
 }
@@ -394,8 +527,8 @@ void rewind_unit(int unit) {
   if (!flush(u)) fail(message::kWriteError, unit, u.path);
   if (!u.at_start && u.fd >= 0) ::lseek(u.fd, 0, SEEK_SET);
   u.at_start = true;
-  u.rbuf.clear();
   u.rpos = 0;
+  u.rlen = 0;
   u.eof = false;
   u.first_write = true;
   u.truncate_next = true;

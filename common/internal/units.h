@@ -21,9 +21,40 @@ bool next_record(int unit, std::string_view& record);
 // many characters have been seen (the rest of the record is not read).
 bool next_record(int unit, std::string_view& record, std::size_t limit, bool& too_long);
 
-// Hands one record (its line feed added here) to a channel: the console at
-// once, a file through its buffer. A refused write stops with message 38.
+// The text of a record from its bytes before the line feed: a carriage
+// return that ends them belongs to the line ending (a line feed after it,
+// or the end of the file). Carriage returns elsewhere are ordinary.
+std::string_view without_return(std::string_view record);
+
+// The bytes of a file channel not yet read by a statement, from its current
+// position: at least `want` of them, read as needed, unless the file ends
+// first (then to_end is set and the view runs to the end). Valid until the
+// next call for that channel. Empty for the console.
+std::string_view buffered(int unit, std::size_t want, bool& to_end);
+
+// Moves a channel's position over `bytes` bytes of what buffered gave.
+void advance(int unit, std::size_t bytes);
+
+// Hands one record (its line feed added here) to a channel: the console
+// (gathered into blocks once set_console_blocks is on), a file through its
+// buffer. A refused write stops with message 38.
 void put_record(int unit, std::string_view record);
+
+// Hands whole records (each ending with its line feed) to a channel: the
+// same bytes, the same failures as one put_record call per record.
+void put_records(int unit, std::string_view text);
+
+// Console records are gathered and written in blocks: before every read of
+// standard input, before a failure report, at the end, and when a block is
+// full. Off (one write per record) until turned on; off again by reset.
+void set_console_blocks(bool on);
+
+// Writes the gathered console records; a refused write stops with message
+// 38 when report is set, otherwise the records are dropped.
+void flush_console(bool report);
+
+// Writes the gathered console records from a fatal-signal handler.
+void write_console_for_signal();
 
 // The write buffer of a file channel whose next record is buffered (not the
 // console, not the first record after connecting or rewinding), for the

@@ -203,4 +203,54 @@ dialogue_cases = {
 for name, text in dialogue_cases.items():
     put("dialogue", name, text)
 
+
+
+# ---- cell_reader: the matrix file's length, the cell file, the matrix file ---
+def cell_and_matrix(cell, matrix):
+    if isinstance(cell, str):
+        cell = cell.encode("latin-1")
+    return bytes([len(matrix)]) + cell + matrix
+
+
+def tran(*rows, eol=b"\n"):
+    return b"# TRANSFORMATION  MATRIX" + eol + b"".join(b"%4d%4d%4d" % r + eol for r in rows)
+
+
+cell_cases = {
+    "graphene_4x4": (example("02_Graphene_POSCAR"), tran((4, 0, 0), (0, 4, 0), (0, 0, 1))),
+    "mos2_sqrt7": (example("02_MoS2_POSCAR"), tran((1, 3, 0), (-3, -2, 0), (0, 0, 1))),
+    "black_p_rect": (example("03_black_P_POSCAR"), tran((2, 0, 0), (0, 1, 0), (0, 0, 1))),
+    "cartesian_selective": ("Si cell\n -40.0\n 5.43 0 0\n 0 5.43 0\n 0 0 5.43\n Si\n 2\nSelective dynamics\n"
+                            "Cartesian\n 0 0 0 T T T\n 1.3575 1.3575 1.3575 F F F\n",
+                            tran((-1, 1, 1), (1, -1, 1), (1, 1, -1))),
+    "crlf_species_suffix": ("MoS2 crlf\r\n 1.0\r\n 3.19 0 0\r\n -1.595 2.7626 0\r\n 0 0 20\r\n Mo_pv S\r\n 1 2\r\n"
+                            "Direct\r\n 0 0 0.5\r\n 0.3333 0.6667 0.42\r\n 0.3333 0.6667 0.58\r\n",
+                            tran((2, 0, 0), (0, 2, 0), (0, 0, 1), eol=b"\r\n")),
+    "singular_matrix": (example("02_Graphene_POSCAR"), tran((1, 2, 0), (2, 4, 0), (0, 0, 1))),
+    "no_species_record": ("old style\n 1.0\n 2.46 0 0\n -1.23 2.13 0\n 0 0 20\n 2\nDirect\n 0 0 0\n 0.333 0.667 0\n",
+                          tran((4, 0, 0), (0, 4, 0), (0, 0, 1))),
+}
+for name, (cell, matrix) in cell_cases.items():
+    put("cell_reader", name, cell_and_matrix(cell, matrix))
+
+
+# ---- images: nine entries (+4, mod 9), the count of positions less one,
+# then each position as three 16-bit integers over 1024 --------------------
+def image_case(matrix, positions):
+    out = bytes((v + 4) % 9 for row in matrix for v in row) + bytes([len(positions) - 1])
+    for p in positions:
+        out += struct.pack("<3h", *(int(round(x * 1024)) for x in p))
+    return out
+
+
+image_cases = {
+    "identity": ([[1, 0, 0], [0, 1, 0], [0, 0, 1]], [(0, 0, 0.5)]),
+    "sqrt7": ([[1, 3, 0], [-3, -2, 0], [0, 0, 1]], [(0, 0, 0.5), (1 / 3, 2 / 3, 0.5)]),
+    "negative_det": ([[0, 1, 0], [1, 0, 0], [0, 0, -2]], [(0.25, 0.75, 0.5), (1, 1, 1)]),
+    "faces_and_corners": ([[2, 0, 0], [0, 2, 0], [0, 0, 2]], [(0, 0, 0), (1, 0, 0), (0.5, 0.5, 0.5), (-1, 2, 3)]),
+    "skewed": ([[4, -1, 0], [1, 3, 2], [-2, 0, 4]], [(0.1, 0.2, 0.3), (-31.5, 31.0, 0.999)]),
+}
+for name, (matrix, positions) in image_cases.items():
+    put("images", name, image_case(matrix, positions))
+
 print("seeds written under", os.path.join(fuzz, "corpus"))

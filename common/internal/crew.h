@@ -1,0 +1,55 @@
+// A crew of threads for one long statement: the caller's thread and up to
+// 15 more each run a share of a job, and the caller goes on when all are
+// done. The number comes from the hardware and the amount of work alone.
+#pragma once
+
+#include <condition_variable>  // the start and end of a job
+#include <cstddef>             // size_t
+#include <functional>          // the job
+#include <mutex>               // the job's state
+#include <thread>              // the workers
+#include <vector>              // the workers
+
+namespace textio {
+
+// How many threads a job of `items` items takes: one per `per_thread`
+// items, at least 1, at most the hardware's threads and at most 16.
+unsigned crew_size(std::size_t items, std::size_t per_thread);
+
+class Crew {
+ public:
+  // size - 1 threads besides the caller, each with the caller's
+  // floating-point modes.
+  explicit Crew(unsigned size);
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+  ~Crew();
+
+  unsigned size() const { return size_; }
+
+  // job(k) for every k in [0, size): k = 0 on the caller's thread, the
+  // others on the crew's; returns when all have returned. job must not
+  // throw.
+  void run(const std::function<void(unsigned)>& job);
+
+  // The two halves of run: start has the crew's threads begin job(k) for
+  // k in [1, size) and returns at once; wait returns when they are done.
+  // In between the caller may do other work (and job(0)). job must live
+  // until wait returns.
+  void start(const std::function<void(unsigned)>& job);
+  void wait();
+
+ private:
+  void work(unsigned k);
+
+  unsigned size_;
+  std::vector<std::thread> threads_;
+  std::mutex m_;
+  std::condition_variable start_, done_;
+  const std::function<void(unsigned)>* job_ = nullptr;
+  unsigned long generation_ = 0;
+  unsigned pending_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace textio

@@ -1,0 +1,267 @@
+// The parallel record paths behind read_triples and write_records.
+#include "record_chunks.h"
+
+#include <algorithm>  // min
+#include <array>      // rows
+#include <atomic>     // the next part to take
+#include <functional> // jobs
+#include <cstring>    // memchr
+#include <optional>   // the crew, only for long runs
+#include <string>     // rendered records
+#include <vector>     // shares
+
+#include "crew.h"
+#include "edit.h"
+#include "fixed_record.h"
+#include "list_read.h"
+#include "textio.h"
+#include "units.h"
+
+namespace textio {
+namespace chunks {
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+using Row = std::array<double, 3>;
+
+// What one thread made of its part of a round.
+struct Share {
+  std::vector<Row> rows;
+  std::size_t bytes = 0;  // the whole records converted
+  bool unusual = false;   // stopped at a record for the general reader
+};
+
+// Converts the records of text (whole records, the last without a line
+// feed only at the file's end) until `limit` rows or an unusual record.
+void convert(std::string_view text, std::size_t limit, Share& s) {
+  s.rows.clear();
+  s.unusual = false;
+  const char* const b = text.data();
+  const char* const e = b + text.size();
+  const char* p = b;
+  while (p < e && s.rows.size() < limit) {
+    const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+    const char* end = nl != nullptr ? nl : e;
+    Row row;
+    if (!plain_record(units::without_return(std::string_view(p, static_cast<std::size_t>(end - p))), row.data())) {
+      s.unusual = true;
+      break;
+    }
+    s.rows.push_back(row);
+    p = nl != nullptr ? nl + 1 : e;
+  }
+  s.bytes = static_cast<std::size_t>(p - b);
+}
+
+// Cuts text into at most n parts of about equal length, each ending right
+// after a line feed (the last at the end of text).
+std::vector<std::string_view> cut(std::string_view text, unsigned n) {
+  std::vector<std::string_view> parts;
+  std::size_t from = 0;
+  for (unsigned k = 1; k <= n && from < text.size(); ++k) {
+    std::size_t to = text.size();
+    if (k < n) {
+      const std::size_t aim = std::max(from, text.size() / n * k);
+      const std::size_t nl = text.find('\n', aim);
+      to = nl == std::string_view::npos ? text.size() : nl + 1;
+    }
+    parts.push_back(text.substr(from, to - from));
+    from = to;
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool plain_record(std::string_view record, double* row) {
+  const char* const d = record.data();
+  const std::size_t m = record.size();
+  std::size_t p = 0;
+  for (int t = 0; t < 3; ++t) {
+    while (p < m && blank(d[p])) ++p;
+    if (p >= m) return false;
+    const char c = d[p];
+    if (c == ',' || c == '/' || c == '\'' || c == '"') return false;
+    std::size_t used = 0;
+    if (!list_read::number_prefix(record.substr(p), row[t], used)) return false;
+    p += used;
+    if (p < m && !blank(d[p])) return false;
+  }
+  return true;
+}
+
+std::size_t records_length(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count && at < text.size(); ++i) {
+    const std::size_t nl = text.find('\n', at);
+    at = nl == std::string_view::npos ? text.size() : nl + 1;
+  }
+  return at;
+}
+
+Plan plan_for(std::size_t n) { return {crew_size(n, kRecordsPerThread), kShareBytes, kShareRows}; }
+
+namespace {
+
+// Parts per thread in a round: threads take the next part as they finish
+// one, so a thread that the system holds back delays no one.
+constexpr unsigned kPartsPerThread = 4;
+
+// Runs job(j) for every j in [0, parts), on the crew when there is one.
+void each_part(std::optional<Crew>& crew, std::size_t parts, const std::function<void(std::size_t)>& job) {
+  if (!crew || parts < 2) {
+    for (std::size_t j = 0; j < parts; ++j) job(j);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  crew->run([&](unsigned) {
+    for (std::size_t j; (j = next.fetch_add(1, std::memory_order_relaxed)) < parts;) job(j);
+  });
+}
+
+}  // namespace
+
+void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan) {
+  const unsigned threads = std::max(1u, plan.threads);
+  const std::size_t share_bytes = std::max<std::size_t>(1, plan.share_bytes);
+  const std::size_t part_bytes = std::max<std::size_t>(1, share_bytes / kPartsPerThread);
+  std::optional<Crew> crew;
+  if (threads > 1) crew.emplace(threads);
+  std::vector<Share> shares;
+  std::size_t done = 0;
+  while (done < rows.size()) {
+    bool to_end = false;
+    std::string_view block = units::buffered(unit, threads * share_bytes, to_end);
+    if (!to_end) block = block.substr(0, block.rfind('\n') + 1);  // whole records only (none: empty)
+    const std::size_t left = rows.size() - done;
+    const std::vector<std::string_view> parts = cut(block, static_cast<unsigned>(std::min<std::size_t>(
+                                                              std::size_t{threads} * kPartsPerThread, 1 + block.size() / part_bytes)));
+    if (shares.size() < parts.size()) shares.resize(parts.size());
+    const std::size_t limit = std::min(left, std::max<std::size_t>(1, plan.share_rows));
+    each_part(crew, parts.size(), [&](std::size_t j) { convert(parts[j], limit, shares[j]); });
+    // The rows in record order, up to the first part that stopped short.
+    std::size_t taken = 0;
+    bool hand_over = parts.empty();
+    for (std::size_t k = 0; k < parts.size() && done < rows.size(); ++k) {
+      const Share& sh = shares[k];
+      const std::size_t take = std::min(sh.rows.size(), rows.size() - done);
+      std::copy(sh.rows.begin(), sh.rows.begin() + static_cast<std::ptrdiff_t>(take),
+                rows.begin() + static_cast<std::ptrdiff_t>(done));
+      done += take;
+      if (take < sh.rows.size()) {
+        taken += records_length(parts[k], take);
+        break;
+      }
+      taken += sh.bytes;
+      if (sh.unusual) {
+        hand_over = true;
+        break;
+      }
+      if (sh.bytes < parts[k].size()) break;  // its row limit: the next round goes on from here
+    }
+    units::advance(unit, taken);
+    if (done == rows.size()) break;
+    if (hand_over) {  // the general reader takes one statement, then the chunks go on
+      Row& r = rows[done];
+      read_list(unit, {r[0], r[1], r[2]});
+      ++done;
+    }
+  }
+}
+
+void write_records(int unit, std::size_t n, RenderRecord render, const void* context, const Plan& plan) {
+  constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  const unsigned threads = std::max(1u, plan.threads);
+  if (threads == 1) {
+    std::string text;
+    text.reserve(kBlockBytes + 4096);
+    for (std::size_t i = 0; i < n; ++i) {
+      render(context, i, text);
+      if (text.size() >= kBlockBytes) {
+        units::put_records(unit, text);
+        text.clear();
+      }
+    }
+    if (!text.empty()) units::put_records(unit, text);
+    return;
+  }
+  // Rounds of parts rendered on the crew; while the crew renders one round
+  // the caller writes the one before, then helps with what is left.
+  const std::size_t part_rows = std::max<std::size_t>(1, plan.share_rows / kPartsPerThread);
+  const std::size_t parts = std::size_t{threads} * kPartsPerThread;
+  const std::size_t round_rows = part_rows * parts;
+  std::vector<std::string> texts[2] = {std::vector<std::string>(parts), std::vector<std::string>(parts)};
+  Crew crew(threads);
+  auto write_round = [&](std::vector<std::string>& round) {
+    for (std::string& t : round)
+      if (!t.empty()) units::put_records(unit, t);
+  };
+  std::size_t round = 0;
+  for (std::size_t start = 0; start < n; start += round_rows, ++round) {
+    std::vector<std::string>& mine = texts[round % 2];
+    std::atomic<std::size_t> next{0};
+    const std::function<void(unsigned)> job = [&](unsigned) {
+      for (std::size_t j; (j = next.fetch_add(1, std::memory_order_relaxed)) < parts;) {
+        std::string& t = mine[j];
+        t.clear();
+        const std::size_t from = std::min(n, start + j * part_rows);
+        const std::size_t to = std::min(n, from + part_rows);
+        for (std::size_t i = from; i < to; ++i) render(context, i, t);
+      }
+    };
+    crew.start(job);
+    try {
+      if (round > 0) write_round(texts[(round - 1) % 2]);
+    } catch (...) {  // a refused write when failures throw: the crew ends its job first
+      crew.wait();
+      throw;
+    }
+    job(0);
+    crew.wait();
+  }
+  if (round > 0) write_round(texts[(round - 1) % 2]);
+}
+
+}  // namespace chunks
+
+void read_triples(int unit, std::span<std::array<double, 3>> rows) {
+  chunks::read_triples(unit, rows, chunks::plan_for(rows.size()));
+}
+
+namespace {
+
+// What a row of write_real_rows is rendered from.
+struct RealRows {
+  const std::array<double, 3>* rows;
+  int d;
+  int (*width)(double);
+};
+
+// One record of write_real_rows with its line feed: three F16.12 fields of
+// plain values straight into place, any other record field by field.
+void render_real_row(const void* context, std::size_t i, std::string& out) {
+  const auto& c = *static_cast<const RealRows*>(context);
+  const std::array<double, 3>& v = c.rows[i];
+  const int w0 = c.width(v[0]), w1 = c.width(v[1]), w2 = c.width(v[2]);
+  const std::size_t at = out.size();
+  if (c.d == edit::kPositionDecimals && w0 == edit::kPositionWidth && w1 == edit::kPositionWidth &&
+      w2 == edit::kPositionWidth) {
+    out.resize(at + edit::kPositionRecord);
+    if (edit::position_record(out.data() + at, v[0], v[1], v[2])) return;
+    out.resize(at);
+  }
+  edit::fixed(out, v[0], w0, c.d);
+  edit::fixed(out, v[1], w1, c.d);
+  edit::fixed(out, v[2], w2, c.d);
+  out += '\n';
+}
+
+}  // namespace
+
+void write_real_rows(int unit, std::span<const std::array<double, 3>> rows, int d, int (*width)(double)) {
+  const RealRows context{rows.data(), d, width};
+  chunks::write_records(unit, rows.size(), render_real_row, &context, chunks::plan_for(rows.size()));
+}
+
+}  // namespace textio

@@ -1,0 +1,225 @@
+// Position records read through the chunked parallel path and through one
+// statement per row must give the same bits, the same failure report and
+// leave the channel at the same record; records written through the
+// parallel writer must be the bytes of one put per record.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>  // memcmp
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "record_chunks.h"
+#include "support.h"
+#include "textio.h"
+
+namespace {
+
+using Row = std::array<double, 3>;
+using textio::chunks::Plan;
+
+constexpr double kKeep = -7.0;  // what a row holds before its statement
+
+// Everything a run of position statements leaves behind: the rows, the
+// failure (if one stopped it) and the record that a statement after them
+// reads (or the failure that statement meets).
+struct Outcome {
+  std::vector<Row> rows;
+  std::optional<textio::Failure> failure;
+  std::string next;
+  std::optional<textio::Failure> next_failure;
+};
+
+bool same_bits(const std::vector<Row>& a, const std::vector<Row>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Row)) == 0);
+}
+
+std::string describe(const std::optional<textio::Failure>& f) {
+  return f ? std::to_string(f->message) + " unit " + std::to_string(f->unit) + " " + f->file : "none";
+}
+
+class Chunks : public unit_support::TextLayer {
+ protected:
+  // Reads n rows from content, either one statement per row or with a plan.
+  Outcome run(const std::string& content, std::size_t n, const Plan* plan) {
+    open_with(17, "cell", content);
+    Outcome out;
+    out.rows.assign(n, Row{kKeep, kKeep, kKeep});
+    try {
+      if (plan == nullptr) {
+        for (auto& r : out.rows) textio::read_list(17, {r[0], r[1], r[2]});
+      } else {
+        textio::chunks::read_triples(17, out.rows, *plan);
+      }
+    } catch (const textio::Failure& f) {
+      out.failure = f;
+      return out;
+    }
+    std::string line(40, ' ');
+    try {
+      textio::read_record(17, line);
+      out.next = line;
+    } catch (const textio::Failure& f) {
+      out.next_failure = f;
+    }
+    return out;
+  }
+
+  void expect_same(const std::string& content, std::size_t n, const Plan& plan, const std::string& what) {
+    const Outcome seq = run(content, n, nullptr);
+    const Outcome par = run(content, n, &plan);
+    EXPECT_TRUE(same_bits(seq.rows, par.rows)) << what;
+    EXPECT_EQ(describe(seq.failure), describe(par.failure)) << what;
+    EXPECT_EQ(seq.next, par.next) << what;
+    EXPECT_EQ(describe(seq.next_failure), describe(par.next_failure)) << what;
+  }
+};
+
+// A plain record whose values differ from row to row.
+std::string plain(std::size_t i) {
+  return "  0." + std::to_string(100000 + i * 7919 % 90000) + "  0.25" + std::to_string(i % 10) + "  " +
+         std::to_string(i % 3) + ".5\n";
+}
+
+// Records that the chunks must hand to the general reader, and a few
+// common ones that they take themselves; each replaces one record.
+const struct {
+  const char* name;
+  const char* record;
+} kRecords[] = {
+    {"continued statement", "0.5 0.25\n"},
+    {"value alone", "0.5\n"},
+    {"empty record", "\n"},
+    {"blank record", "   \t \n"},
+    {"slash", "0.5 / 9 9\n"},
+    {"slash alone", "/\n"},
+    {"slash after the third value", "0.5 0.25 0.125/\n"},
+    {"null", "0.5,,0.25\n"},
+    {"leading comma", ",0.5,0.25\n"},
+    {"commas", "0.5,0.25,0.125\n"},
+    {"comma after the third value", "0.5 0.25 0.125,x\n"},
+    {"repeat count", "3*0.5\n"},
+    {"repeat of nulls", "2* 0.5\n"},
+    {"zero repeat", "0*1 2 3\n"},
+    {"bad number", "0.5 abc 0.25\n"},
+    {"bad third number", "0.5 0.25 0.1x5\n"},
+    {"quoted value", "'0.5' 1 2\n"},
+    {"carriage return", "0.5 0.25 0.125\r\n"},
+    {"carriage return in a tail", "0.5 0.25 0.125 T T F\r\n"},
+    {"tabs", "\t0.5\t0.25\t0.125\n"},
+    {"flags after the values", "0.5 0.25 0.125 T T F\n"},
+    {"exponent letters", "1D-3 2d0 .5E+1\n"},
+    {"signs and bare points", "-0 +.5 1.\n"},
+    {"long mantissa", "0.30000000000000004441 2.4600000000000001 1e-320\n"},
+    {"long tail", nullptr},
+};
+
+std::string record_of(const char* r) {
+  if (r != nullptr) return r;
+  return "0.5 0.25 0.125 " + std::string(3000, 'x') + "\n";  // longer than a round
+}
+
+// Tiny shares: a chunk is a few records, a round a few chunks, so the
+// record replaced below falls on every place of a chunk and of a round.
+constexpr Plan kTiny{4, 96, 1000};
+constexpr Plan kFewRows{3, 4096, 2};  // shares that stop at their row limit
+constexpr std::size_t kRecordsInFile = 60;
+
+TEST_F(Chunks, HandOverAtEveryRecordGivesTheSequentialResult) {
+  for (const auto& r : kRecords) {
+    for (std::size_t at = 0; at < kRecordsInFile; ++at) {
+      std::string content;
+      for (std::size_t i = 0; i < kRecordsInFile; ++i) content += i == at ? record_of(r.record) : plain(i);
+      content += "after the positions\n";
+      const std::string what = std::string(r.name) + " at record " + std::to_string(at);
+      expect_same(content, kRecordsInFile, kTiny, what + " (tiny shares)");
+      expect_same(content, kRecordsInFile, kFewRows, what + " (row limits)");
+    }
+  }
+}
+
+// The file ends inside the positions, with or without a last line feed,
+// or with a last record that holds too few values.
+TEST_F(Chunks, EndOfFileAtEveryRecordGivesTheSequentialFailure) {
+  const struct {
+    const char* name;
+    const char* last;
+  } ends[] = {
+      {"cut after a line feed", ""},
+      {"last record without line feed", "0.5 0.25 0.125"},
+      {"short last record", "0.5 0.25\n"},
+      {"short last record without line feed", "0.5 0.25"},
+      {"last record with a carriage return", "0.5 0.25 0.125\r"},
+  };
+  for (const auto& e : ends) {
+    for (std::size_t at = 0; at <= kRecordsInFile; ++at) {
+      std::string content;
+      for (std::size_t i = 0; i < at; ++i) content += plain(i);
+      content += e.last;
+      const std::string what = std::string(e.name) + " after " + std::to_string(at) + " records";
+      expect_same(content, kRecordsInFile, kTiny, what);
+      expect_same(content, at + 1, kTiny, what + ", one more row asked");
+    }
+  }
+}
+
+// The plan of the programs: enough records for every thread the hardware
+// offers, a few unusual ones spread over them.
+TEST_F(Chunks, ManyRecordsOnTheMachinesThreads) {
+  const std::size_t n = 200000;
+  const Plan plan = textio::chunks::plan_for(n);
+  for (std::size_t at : {std::size_t{0}, std::size_t{1}, n / 3, n / 2 + 1, n - 1}) {
+    std::string content;
+    for (std::size_t i = 0; i < n; ++i) content += i == at ? "0.5 , 0.25 0.125\n" : plain(i);
+    expect_same(content, n, plan, "comma at record " + std::to_string(at));
+  }
+}
+
+// ---- writing --------------------------------------------------------------
+
+// Record i: a text of a length that varies with i, so shares differ.
+void render_row(const void* context, std::size_t i, std::string& out) {
+  out += *static_cast<const std::string*>(context);
+  out.append(i % 17, static_cast<char>('a' + i % 26));
+  out += std::to_string(i);
+  out += '\n';
+}
+
+TEST_F(Chunks, WrittenRecordsAreThoseOfOnePutEach) {
+  const std::string prefix = "rec ";
+  const Plan plans[] = {{1, 0, 1}, {4, 0, 3}, {3, 0, 1000}, textio::chunks::plan_for(50000)};
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{50000}}) {
+    // one put per record, the first right after a rewind
+    open_with(20, "one", "an older and much longer file\nwith several records\n\n\n\n");
+    std::string rec;
+    for (std::size_t i = 0; i < n; ++i) {
+      rec.clear();
+      render_row(&prefix, i, rec);
+      rec.pop_back();
+      textio::units::put_record(20, rec);
+    }
+    textio::units::close_all(true);
+    const std::string expected = file_text("one");
+    for (const Plan& plan : plans) {
+      open_with(20, "many", "an older and much longer file\nwith several records\n\n\n\n");
+      textio::chunks::write_records(20, n, render_row, &prefix, plan);
+      textio::units::close_all(true);
+      EXPECT_EQ(file_text("many"), expected) << n << " records, " << plan.threads << " threads";
+    }
+  }
+}
+
+TEST_F(Chunks, RefusedWritesStopWith38) {
+  const std::string prefix = "rec ";
+  for (const Plan& plan : {Plan{1, 0, 1}, Plan{4, 0, 2}}) {
+    std::filesystem::remove("full");
+    std::filesystem::create_symlink("/dev/full", "full");
+    textio::open_unit(20, "full");
+    textio::rewind_unit(20);
+    EXPECT_FAILURE(textio::chunks::write_records(20, 40, render_row, &prefix, plan), 38, 20, path("full"));
+    textio::units::reset(in_.fd(), out_.fd());
+  }
+}
+
+}  // namespace
