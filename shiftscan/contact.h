@@ -11,8 +11,9 @@ namespace shiftscan {
 
 // The smallest distance between an atom of a and an atom of b, both in
 // fractions of the cell with rows v1, v2, v3, over the periodic images of
-// the cell (the nearest image along each vector and its in-plane
-// neighbours). Infinity when a table is empty.
+// the cell. The in-plane vectors are first reduced to the shortest basis of
+// their lattice, so the nearest image and its neighbours along that basis
+// hold the answer even in a long, thin cell. Infinity when a table is empty.
 double closest_distance(const std::vector<poscar::Vec3>& a, const std::vector<poscar::Vec3>& b,
                         const poscar::Vec3& v1, const poscar::Vec3& v2, const poscar::Vec3& v3);
 

@@ -18,6 +18,14 @@ std::string number(double v) {
   return s;
 }
 
+// A distance in Angstrom to 1e-6, without padding (F20.6).
+std::string distance_text(double v) {
+  static const textio::Format f("(F20.6)");
+  std::string s(20, ' ');
+  textio::write_formatted(s, f, {v});
+  return s.substr(s.find_first_not_of(' '));
+}
+
 // The name of a file being written as the user knows it: its place once
 // renamed, not its temporary.
 std::string shown_name(const std::string& file, const std::vector<Staged>& staged) {
@@ -45,7 +53,7 @@ std::string table_row(const Shift& s, const poscar::Vec3& off, const Layers& l, 
   double closest = closest_distance(im.A.POS, im.B.POS, v1, v2, {0.0, 0.0, im.st.CELL_C});
   return std::to_string(s.i) + "," + std::to_string(s.j) + "," + number(s.s1) + "," + number(s.s2) + "," +
          number(dx) + "," + number(dy) + "," + number(off[0]) + " " + number(off[1]) + " " + number(off[2]) + "," +
-         number(closest);
+         distance_text(closest);
 }
 
 void write_all(const Options& o, const Layers& l, const std::vector<Shift>& points, const std::vector<Staged>& staged) {

@@ -172,7 +172,10 @@ TEST(Contact, NearestImageOverSkewedCells) {
                        Row{"across_the_edge", {0.98, 0.5, 0.5}, {0.02, 0.5, 0.5}, x, y, 0.4},
                        Row{"across_the_corner", {0.99, 0.99, 0.5}, {0.01, 0.01, 0.5}, x, y, std::sqrt(0.08)},
                        // in the 120-degree cell (0.6, 0.6) - (0, 0) is the short diagonal
-                       Row{"hexagonal_diagonal", {0.6, 0.6, 0.5}, {0.0, 0.0, 0.5}, hx, hy, 4.0}})
+                       Row{"hexagonal_diagonal", {0.6, 0.6, 0.5}, {0.0, 0.0, 0.5}, hx, hy, 4.0},
+                       // in the cell (10, 0), (50, 1) the atoms 0.4 along vector 2 apart
+                       // are 0.4 apart in y through the image two cells back along vector 1
+                       Row{"long_thin_cell", {0.0, 0.4, 0.5}, {0.0, 0.0, 0.5}, x, {50, 1, 0}, 0.4}})
     EXPECT_NEAR(shiftscan::closest_distance({r.a}, {r.b}, r.v1, r.v2, {0, 0, 20}), r.expected, 1e-12) << r.name;
   EXPECT_EQ(shiftscan::closest_distance({}, {{0, 0, 0}}, x, y, {0, 0, 20}), std::numeric_limits<double>::infinity());
 }

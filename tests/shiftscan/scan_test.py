@@ -147,7 +147,7 @@ def scan_pair(name, tools, d, tran, grid, layer_sizes, expect_registries):
     for r in rows:
         at = ase.io.read(os.path.join(d, "shifts", f"shift_{r['i']}_{r['j']}", "POSCAR"), format="vasp")
         dist = at.get_all_distances(mic=True)[:na, na:].min()
-        check(abs(float(r["closest_ab"]) - dist) < 1e-9,
+        check(abs(float(r["closest_ab"]) - dist) <= 5.0000001e-7,
               f"{name}: closest A-B distance {r['closest_ab']} of image {r['i']},{r['j']}, ASE finds {dist}")
 
     # The multi-frame file, read by ASE and pymatgen.
