@@ -11,6 +11,7 @@
 #include "interrupts.h"      // temporaries removed on an interrupt
 #include "options.h"         // parse_options
 #include "output_files.h"    // the output transaction
+#include "stacking.h"        // mean_cell: the cell plystak makes of the two
 #include "pair_alignment.h"  // crossed_match, diagonal
 #include "strain_report.h"   // in_lengths, take_in_plane, report_strain
 #include "supercell.h"       // build
@@ -95,7 +96,7 @@ void pair(const Options& o) {
     print("crossed match: B's axes exchanged by a quarter turn (vector 1 = old vector 2, vector 2 = -old vector 1)");
   if (o.strain_on == StrainOn::A) print("strain on A: SUPERCELL_A.vasp has B's vectors 1 and 2, B keeps its cell");
   if (o.strain_on == StrainOn::B) print("strain on B: SUPERCELL_B.vasp has A's vectors 1 and 2, A keeps its cell");
-  report_strain(LA, LB, mean_in_plane(in_lengths(SA), in_lengths(SB)));
+  report_strain(LA, LB, stacking::mean_cell(in_lengths(SA), in_lengths(SB)));
 }
 
 int run(int argc, char** argv) {

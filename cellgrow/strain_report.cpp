@@ -3,8 +3,9 @@
 #include <cmath>   // fabs, fmax
 #include <string>  // the warning line
 
-#include "console.h"  // to_stderr
-#include "textio.h"   // formatted records, decimals_text
+#include "console.h"   // to_stderr
+#include "stacking.h"  // in_lengths: a lattice in lengths
+#include "textio.h"    // formatted records, decimals_text
 
 namespace cellgrow {
 namespace {
@@ -40,17 +41,7 @@ std::string cause(double angle_a, double angle_b) {
 }  // namespace
 
 lattice::LatticeMatrix in_lengths(const Supercell& s) {
-  const double f = lattice::length_factor(s.scale, s.L);
-  lattice::LatticeMatrix r;
-  for (int k = 0; k < 3; ++k) r.v[k] = lattice::scaled(s.L.v[k], f);
-  return r;
-}
-
-lattice::LatticeMatrix mean_in_plane(const lattice::LatticeMatrix& a, const lattice::LatticeMatrix& b) {
-  lattice::LatticeMatrix m;
-  for (int k = 0; k < 2; ++k)
-    for (int j = 0; j < 3; ++j) m.v[k][j] = (a.v[k][j] + b.v[k][j]) * 0.5;
-  return m;
+  return stacking::in_lengths(s.L, lattice::length_factor(s.scale, s.L));
 }
 
 void take_in_plane(Supercell& strained, const lattice::LatticeMatrix& kept) {

@@ -13,10 +13,6 @@ namespace cellgrow {
 // factor of its scale record.
 lattice::LatticeMatrix in_lengths(const Supercell& s);
 
-// The in-plane cell plystak makes of two written cells: vectors 1 and 2 the
-// component-wise mean (a + b) * 0.5, vector 3 left zero.
-lattice::LatticeMatrix mean_in_plane(const lattice::LatticeMatrix& a, const lattice::LatticeMatrix& b);
-
 // Gives `strained` the in-plane vectors of `kept` (both in lengths): its
 // lattice is written in lengths with the scale 1, vector 3 unchanged.
 void take_in_plane(Supercell& strained, const lattice::LatticeMatrix& kept);

@@ -122,10 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (var.message != 0) FUZZ_CHECK(var.unit == textio::kInternal);
 
   // One record on both sources: the same statement, the same result. (An
-  // empty file has no record at all, while a variable always holds one; a
-  // carriage return that ends a file's record belongs to its line ending,
-  // while in a variable it is a character like any other.)
-  if (!text.empty() && text.find('\n') == std::string_view::npos && text.back() != '\r') {
+  // empty file has no record at all, while a variable always holds one.)
+  if (!text.empty() && text.find('\n') == std::string_view::npos) {
     FUZZ_CHECK(var.messages[0] == file.messages[0]);
     FUZZ_CHECK(same_values(var.values[0], file.values[0]));
   }
