@@ -28,20 +28,21 @@ const std::uint32_t* KeyTable::find(const Key& key) const {
 }
 
 bool KeyTable::insert(const Key& key, std::uint32_t id) {
-  if (find(key)) return false;
   if (2 * (keys_.size() + 1) > slots_.size()) grow();
-  keys_.push_back(key);
-  ids_.push_back(id);
   const std::uint64_t h = hash(key);
+  const auto tag = static_cast<std::uint32_t>(h >> 32);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = static_cast<std::size_t>(h) & mask;
-  while (slots_[i].place != 0) i = (i + 1) & mask;
-  slots_[i] = {static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(keys_.size())};
+  for (; slots_[i].place != 0; i = (i + 1) & mask)
+    if (slots_[i].tag == tag && keys_[slots_[i].place - 1] == key) return false;
+  keys_.push_back(key);
+  ids_.push_back(id);
+  slots_[i] = {tag, static_cast<std::uint32_t>(keys_.size())};
   return true;
 }
 
 void KeyTable::grow() {
-  slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
+  slots_.assign(slots_.empty() ? 16384 : 2 * slots_.size(), Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t k = 0; k < keys_.size(); ++k) {
     const std::uint64_t h = hash(keys_[k]);

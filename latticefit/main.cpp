@@ -191,33 +191,33 @@ bool passes_zsl(const Options& o, const Hit& h) {
 }
 
 std::vector<Match> find_matches(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
-                                const std::vector<LayerOperation>& group, std::size_t b_turns) {
+                                const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
   Collector collect(a, b, lim, group, o.rules);
   search(
       a, b, lim,
       [&](const Hit& h) {
         if (!o.zsl || passes_zsl(o, h)) collect.add(h);
       },
-      b_turns);
+      shortcuts);
   return collect.ranked();
 }
 
-// The nearest misses when nothing matched: the same search with a looser
-// strain limit, the smallest mismatch first.
+// The nearest misses when nothing matched: the same search with the strain
+// limit doubled until three are found (from 10^-6 at least, up to 0.5),
+// the smallest mismatch first.
 std::vector<Match> nearest_misses(const Options& o, const Layer& a, const Layer& b,
-                                  const std::vector<LayerOperation>& group, std::size_t b_turns) {
-  for (double loose : {0.1, 0.25, 0.5}) {
-    if (loose <= o.limits.max_strain) continue;
+                                  const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
+  constexpr double kLoosest = 0.5;
+  for (double loose = std::fmax(2.0 * o.limits.max_strain, 1e-6);; loose *= 2.0) {
     Limits lim = o.limits;
-    lim.max_strain = loose;
-    std::vector<Match> found = find_matches(o, a, b, lim, group, b_turns);
-    if (found.size() >= 3 || loose == 0.5) {
+    lim.max_strain = std::fmin(loose, kLoosest);
+    std::vector<Match> found = find_matches(o, a, b, lim, group, shortcuts);
+    if (found.size() >= 3 || lim.max_strain == kLoosest) {
       std::stable_sort(found.begin(), found.end(),
                        [](const Match& x, const Match& y) { return x.strain_max < y.strain_max; });
       return found;
     }
   }
-  return {};
 }
 
 void check_limits(const Options& o, const Layer& a, const Layer& b) {
@@ -275,9 +275,10 @@ int run(const Options& o) {
   }
 
   const std::vector<LayerOperation> group = structure_group(sym_a, sym_b, o.rules.keep_mirrors);
-  // B's rotations (the search walks one sector of them when merging by symmetry).
-  const std::size_t b_turns = o.symmetry ? sym_b.rotations.size() : 1;
-  const std::vector<Match> matches = find_matches(o, a, b, o.limits, group, b_turns);
+  // Merging by symmetry finds the turned variants itself.
+  Shortcuts shortcuts;
+  if (o.symmetry) shortcuts = {sym_b.rotations.size(), sym_a.rotations};
+  const std::vector<Match> matches = find_matches(o, a, b, o.limits, group, shortcuts);
   if (matches.size() > kManyMatches)
     to_stderr("latticefit: warning: " + std::to_string(matches.size()) +
               " matches; lower --max-area or --max-strain to see fewer");
@@ -289,7 +290,7 @@ int run(const Options& o) {
   if (table) {
     print_inputs(in);
     if (matches.empty())
-      print_misses(nearest_misses(o, a, b, group, b_turns));
+      print_misses(nearest_misses(o, a, b, group, shortcuts));
     else
       print_matches(matches, o.show, writing);
   }

@@ -34,7 +34,8 @@ void print_inputs(const Inputs& in);
 // of the matrix files written for the first `written`.
 void print_matches(const std::vector<Match>& matches, std::size_t show, std::size_t written);
 
-// Nothing matched: that, and the nearest misses found with a looser strain.
+// Nothing matched: that, and the (up to three) nearest misses found with a
+// looser strain limit.
 void print_misses(const std::vector<Match>& misses);
 
 // Every match as CSV records on a connected channel.

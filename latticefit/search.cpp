@@ -83,7 +83,7 @@ double partner_estimate(const Layer& a, const Layer& b, const Limits& lim) {
 }
 
 void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found,
-            std::size_t b_turns) {
+            const Shortcuts& shortcuts) {
   const std::int64_t nmax = max_index(a, b, lim);
   if (nmax < 1) return;
   const double eps = lim.max_strain;
@@ -99,7 +99,18 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
   const bool window = lim.twist_window && lim.twist_hi - lim.twist_lo + 2.0 * lean_deg < 360.0;
   const double mid = (lim.twist_lo + lim.twist_hi) * 0.5, half = (lim.twist_hi - lim.twist_lo) * 0.5 + lean_deg;
 
-  const double sector = b_turns > 1 && !lim.twist_window ? 360.0 / static_cast<double>(b_turns) : 360.0;
+  const bool shortcut = !lim.twist_window;
+  const double sector =
+      shortcut && shortcuts.b_turns > 1 ? 360.0 / static_cast<double>(shortcuts.b_turns) : 360.0;
+  // Whether a sublattice of A is the smallest of those A's rotations make of it.
+  auto smallest_of_its_turns = [&](const IMat2& h) {
+    if (!shortcut) return true;
+    for (const IMat2& w : shortcuts.a_rotations) {
+      const IMat2 t = hermite(mul(h, w));
+      if (t.a < h.a || (t.a == h.a && t.b < h.b)) return false;
+    }
+    return true;
+  };
   const std::vector<Partner> list = partners(b, partner_bound(a, lim, nmax), sector);
   for (std::int64_t n = 1; n <= nmax; ++n) {
     const double area_u = static_cast<double>(n) * a.area;
@@ -107,6 +118,7 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
       if (n % d != 0) continue;
       const std::int64_t first = n / d;
       for (std::int64_t off = 0; off < d; ++off) {
+        if (!smallest_of_its_turns(IMat2{first, off, 0, d})) continue;
         const IMat2 pa = reduce(IMat2{first, off, 0, d}, a.basis);
         const Vec2 u1 = combine(pa.a, pa.b, a.basis), u2 = combine(pa.c, pa.d, a.basis);
         const double len1 = norm(u1), len_u2 = norm(u2);

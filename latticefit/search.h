@@ -6,6 +6,7 @@
 
 #include <cstdint>     // int64_t
 #include <functional>  // the visitor of matches
+#include <vector>      // rotations
 
 #include "equivalence.h"  // Correspondence
 #include "layer.h"        // Layer
@@ -45,13 +46,22 @@ struct Hit {
   lattice::Strain2 strain;  // principal strains and twist of F
 };
 
+// What the search may leave out because merging finds it anyway, when every
+// twist is wanted: matches turned by a rotation of A or of B are the same
+// structure. With b_turns = k > 1 (B keeps a k-fold rotation), B's first
+// vector is taken from one sector of 360/k degrees only (and a hair
+// beyond); of the sublattices of A that A's rotations (as rows over A's
+// vectors) turn into each other, only the one with the smallest Hermite
+// normal form is walked.
+struct Shortcuts {
+  std::size_t b_turns = 1;
+  std::vector<IMat2> a_rotations;
+};
+
 // Every correspondence within the limits, once per sublattice pair and
-// pairing of rows. With b_turns = k > 1 (B's lattice and atoms keep a k-fold
-// rotation, and every twist is wanted), B's first vector is taken from one
-// sector of 360/k degrees only (and a hair beyond): the others give the same
-// matches turned by B's rotations, which merging finds anyway.
+// pairing of rows (but for those the shortcuts leave out).
 void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found,
-            std::size_t b_turns = 1);
+            const Shortcuts& shortcuts = Shortcuts{});
 
 // Whether a twist lies in the window of the limits.
 bool twist_allowed(const Limits& lim, double twist_deg);

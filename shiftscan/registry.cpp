@@ -17,8 +17,11 @@ bool minus_multiple(std::int64_t x, std::int64_t q, std::int64_t y, std::int64_t
   return mul(q, y, t) && sub(x, t, out);
 }
 
+// x - q * y, checked; a result holding the one value without a negative
+// (INT64_MIN) counts as an overflow too, so every entry can be negated.
 bool row_minus_multiple(IVec2& x, std::int64_t q, const IVec2& y) {
-  return minus_multiple(x[0], q, y[0], x[0]) && minus_multiple(x[1], q, y[1], x[1]);
+  return minus_multiple(x[0], q, y[0], x[0]) && minus_multiple(x[1], q, y[1], x[1]) && x[0] != INT64_MIN &&
+         x[1] != INT64_MIN;
 }
 
 std::int64_t magnitude(std::int64_t v) { return v < 0 ? -v : v; }
@@ -32,6 +35,8 @@ std::optional<std::int64_t> determinant(const IMat2& m) {
 }
 
 std::optional<FracLattice> unit_lattice(const IMat2& p) {
+  for (const auto& r : p)
+    if (r[0] == INT64_MIN || r[1] == INT64_MIN) return std::nullopt;
   auto det = determinant(p);
   if (!det || *det == 0 || *det == INT64_MIN) return std::nullopt;
   // inverse = adjugate / det; the sign goes into the rows.
@@ -91,7 +96,8 @@ std::int64_t cells_per_supercell(const FracLattice& l) {
   // Both layers' lattices hold the supercell lattice, so the quotient is
   // exact; the determinant divides the denominator squared.
   auto det = determinant(l.rows);
-  std::int64_t d = magnitude(det.value_or(0));
+  if (!det || *det == INT64_MIN) return 0;
+  std::int64_t d = magnitude(*det);
   if (d == 0) return 0;
   std::int64_t g = std::gcd(l.denominator, d), n;
   if (!mul(l.denominator / g, l.denominator / (d / g), n)) return 0;

@@ -13,6 +13,7 @@
 #include "layer.h"
 #include "strain.h"
 #include "symmetry.h"
+#include "layer_fixtures.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using latticefit::Mat2;
 constexpr double kPi = 3.14159265358979323846;
 const double kRoot3 = std::sqrt(3.0);
 
-Mat2 hexagonal(double a) { return {a, 0.0, -0.5 * a, 0.5 * kRoot3 * a}; }
+using latticefit_fixtures::hexagonal;
 
 Mat2 turned(const Mat2& m, double deg) {
   const double c = std::cos(deg * kPi / 180.0), s = std::sin(deg * kPi / 180.0);
@@ -130,17 +131,7 @@ TEST(Multiples, GcdOfTheMinorsNotOfTheEntries) {
   for (const auto& r : rows) EXPECT_EQ(latticefit::is_multiple(r.c), r.multiple) << r.what;
 }
 
-// A layer from in-plane fractions and heights, without a file.
-latticefit::Layer layer(const Mat2& basis, const std::vector<std::string>& species,
-                        const std::vector<latticefit::Atom>& atoms) {
-  latticefit::Layer l;
-  l.basis = basis;
-  l.area = basis.a * basis.d - basis.b * basis.c;
-  l.cell.species = species;
-  l.sites = atoms;
-  l.atoms = static_cast<std::int64_t>(atoms.size());
-  return l;
-}
+using latticefit_fixtures::layer;
 
 TEST(Symmetry, PointGroupsOfKnownLayers) {
   const double third = 1.0 / 3.0;

@@ -1,0 +1,49 @@
+"""Prints latticefit's rows of the bench/run table from its result files.
+
+Usage: /usr/bin/python3 latticefit_table.py RESULTS_DIR
+"""
+import json
+import os
+import sys
+
+PAIRS = ["graphene_MoS2", "graphene_hBN", "MoS2_WSe2", "blackP_graphene-rect"]
+
+
+def median(path, k=0):
+    with open(path) as f:
+        return json.load(f)["results"][k]["median"]
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+def main():
+    res = sys.argv[1]
+    rows = []
+    for name in PAIRS:
+        with open(os.path.join(res, f"zsl-{name}.json")) as f:
+            zsl = json.load(f)
+        t = median(os.path.join(res, f"lf-zsl-{name}.json"))
+        t5 = median(os.path.join(res, f"lf-5-{name}.json"))
+        ratio = zsl["seconds"] / t
+        rows.append((f"latticefit {name}, 400 A^2, strain {zsl['worst_strain']:.4f}", f"{t * 1e3:.2f} ms",
+                     f"ZSL {zsl['seconds']:.2f} s ({zsl['matches']} matches)", f"{ratio:.0f}x faster",
+                     ">= 500x, <= 20 ms", verdict(ratio >= 500 and t <= 0.020)))
+        rows.append((f"latticefit {name}, 400 A^2, strain 0.05", f"{t5 * 1e3:.2f} ms", "", "", "<= 100 ms",
+                     verdict(t5 <= 0.100)))
+    floor, t = median(os.path.join(res, "lf-startup.json"), 0), median(os.path.join(res, "lf-startup.json"), 1)
+    rows.append(("latticefit start to end, small pair", f"{t * 1e3:.2f} ms", f"empty C++ program {floor * 1e3:.2f} ms",
+                 f"{t / floor:.2f}x floor", "<= 1.5x floor", verdict(t / floor <= 1.5)))
+    tm = median(os.path.join(res, "lf-magic.json"))
+    with open(os.path.join(res, "lf-magic-mem.txt")) as f:
+        mem_mb = int(f.read().split()[0]) * 1024 / 1e6
+    rows.append(("latticefit twisted graphene 0.5-1.5 deg, 15610 A^2", f"{tm:.2f} s, {mem_mb:.1f} MB", "", "",
+                 "<= 10 s, <= 16 MB", verdict(tm <= 10 and mem_mb <= 16 * 1.048576)))
+    widths = [max(len(r[i]) for r in rows) for i in range(6)]
+    for r in rows:
+        print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+
+
+if __name__ == "__main__":
+    main()

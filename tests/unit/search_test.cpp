@@ -1,0 +1,124 @@
+// latticefit's search and merging as a whole, on layers built in memory:
+// the shortcuts that leave out turned variants change no reported match,
+// limits are inclusive at their exact values, and the commensurate twists of
+// two equal hexagonal or square layers are the closed-form families.
+#include <gtest/gtest.h>
+
+#include <cmath>   // cos, acos, fmod
+#include <numeric>  // gcd
+#include <set>
+#include <string>
+#include <vector>
+
+#include "equivalence.h"
+#include "layer_fixtures.h"
+#include "matches.h"
+#include "search.h"
+#include "symmetry.h"
+
+namespace {
+
+using latticefit::Layer;
+using latticefit::Limits;
+using latticefit::Match;
+using latticefit_fixtures::hexagonal;
+using latticefit_fixtures::layer;
+
+const double kThird = 1.0 / 3.0;
+
+Layer graphene() { return layer(hexagonal(2.46), {"C"}, {{0, 0.0, {0.0, 0.0}}, {0, 0.0, {kThird, 2 * kThird}}}); }
+Layer hbn() { return layer(hexagonal(2.504), {"B", "N"}, {{0, 0.0, {0.0, 0.0}}, {1, 0.0, {kThird, 2 * kThird}}}); }
+Layer mos2() {
+  return layer(hexagonal(3.16), {"Mo", "S"},
+               {{0, 0.0, {0.0, 0.0}}, {1, 1.56, {kThird, 2 * kThird}}, {1, -1.56, {kThird, 2 * kThird}}});
+}
+Layer rectangle(double x, double y) { return layer({x, 0.0, 0.0, y}, {"X"}, {{0, 0.0, {0.0, 0.0}}}); }
+Layer oblique() { return layer({2.7, 0.0, 0.9, 3.1}, {"X", "Y"}, {{0, 0.0, {0.0, 0.0}}, {1, 0.3, {0.3, 0.2}}}); }
+
+// The ranked matches of a search, merged by the layers' symmetry.
+std::vector<Match> run(const Layer& a, const Layer& b, const Limits& lim, bool shortcuts) {
+  const auto sa = latticefit::find_symmetry(a, false), sb = latticefit::find_symmetry(b, false);
+  latticefit::Collector collect(a, b, lim, latticefit::structure_group(sa, sb, false), {});
+  latticefit::Shortcuts cut;
+  if (shortcuts) cut = {sb.rotations.size(), sa.rotations};
+  latticefit::search(a, b, lim, [&](const latticefit::Hit& h) { collect.add(h); }, cut);
+  return collect.ranked();
+}
+
+std::vector<latticefit::Key> keys(const std::vector<Match>& ms) {
+  std::vector<latticefit::Key> out;
+  for (const auto& m : ms) out.push_back(m.key);
+  return out;
+}
+
+TEST(Search, ShortcutsChangeNoMatch) {
+  struct Row {
+    const char* what;
+    Layer a, b;
+    double area, strain;
+  } rows[] = {{"graphene / MoS2", graphene(), mos2(), 200.0, 0.05},
+              {"graphene / hBN", graphene(), hbn(), 120.0, 0.04},
+              {"MoS2 / graphene", mos2(), graphene(), 200.0, 0.05},
+              {"rectangles", rectangle(3.31, 4.38), rectangle(2.46, 4.26), 200.0, 0.05},
+              {"oblique / graphene", oblique(), graphene(), 90.0, 0.05}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    Limits lim;
+    lim.max_area = r.area, lim.max_strain = r.strain;
+    const auto full = run(r.a, r.b, lim, false), cut = run(r.a, r.b, lim, true);
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(keys(cut), keys(full));
+    for (std::size_t k = 0; k < full.size() && k < cut.size(); ++k) {
+      EXPECT_EQ(cut[k].variants, full[k].variants);
+      EXPECT_EQ(cut[k].c.pa, full[k].c.pa);
+      EXPECT_EQ(cut[k].c.pb, full[k].c.pb);
+    }
+  }
+}
+
+TEST(Search, LimitsAreInclusiveAtTheirExactValues) {
+  // Squares of 1.05 and 1.00: the 1:1 match has strain 1.05 - 1 =
+  // 0.050000000000000044 and an area of 1.05^2, both given as decimals.
+  const Layer a = rectangle(1.05, 1.05), b = rectangle(1.0, 1.0);
+  struct Row {
+    double area, strain;
+    bool found;
+  } rows[] = {{1.1025, 0.05, true}, {1.1025, 0.0499, false}, {1.1024, 0.05, false}};
+  for (const auto& r : rows) {
+    Limits lim;
+    lim.max_area = r.area, lim.max_strain = r.strain;
+    const auto ms = run(a, b, lim, true);
+    EXPECT_EQ(!ms.empty(), r.found) << r.area << " " << r.strain;
+  }
+}
+
+// Twists of the commensurate hexagonal bilayers by the closed form:
+// cos t = (3m^2 + 3mr + r^2/2) / (3m^2 + 3mr + r^2), gcd(m, r) = 1, with
+// Sigma = 3m^2 + 3mr + r^2 (divided by 3 when r is a multiple of 3).
+TEST(Search, CommensurateTwistsOfGrapheneAreTheClosedForms) {
+  const int max_sigma = 61;
+  std::multiset<long long> expected;  // (Sigma, twist in 1e-6 degrees of [0, 30])
+  for (int m = 0; m < 20; ++m)
+    for (int r = 1; r < 40; ++r) {
+      if (std::gcd(m, r) != 1) continue;
+      const double n = 3.0 * m * m + 3.0 * m * r + double(r) * r;
+      const int sigma = static_cast<int>(r % 3 == 0 ? n / 3 : n);
+      if (sigma > max_sigma) continue;
+      double t = std::acos((3.0 * m * m + 3.0 * m * r + r * r / 2.0) / n) * 180.0 / 3.14159265358979323846;
+      t = std::fmod(t, 60.0);
+      if (t > 30.0) t = 60.0 - t;
+      expected.insert(sigma * 100000000LL + std::llround(t * 1e6));
+    }
+  std::set<long long> families(expected.begin(), expected.end());
+  Limits lim;
+  lim.max_strain = 1e-9;
+  lim.max_area = max_sigma * graphene().area * (1 + 1e-9);
+  std::set<long long> got;
+  for (const auto& m : run(graphene(), graphene(), lim, true)) {
+    ASSERT_EQ(m.cells_a, m.cells_b);
+    got.insert(m.cells_a * 100000000LL + std::llround(std::fabs(m.twist_deg) * 1e6));
+  }
+  EXPECT_EQ(got, families);
+}
+
+}  // namespace
