@@ -283,20 +283,29 @@ CASES_DEF = {
 }
 
 
-def model_case(files, stdin, setup):
+# Cases run with arguments: name -> (files, stdin, arguments, note).
+ARGS_DEF = {
+    "help": ({"POSCAR": OLD_POSCAR}, STDIN, ["--help"],
+             "--help: the usage on standard output, status 0, no file read, created or written"),
+    "help_short_among_others": ({"SUPERCELL_A.vasp": EX_A, "POSCAR": OLD_POSCAR}, STDIN, ["extra", "-h"],
+                                "-h after another argument: the usage, nothing else"),
+}
+
+
+def model_case(files, stdin, setup, args=()):
     with tempfile.TemporaryDirectory() as tmp:
         for name, data in files.items():
             (Path(tmp) / name).write_bytes(data)
         if setup:
             subprocess.run(["bash", "-c", setup], cwd=tmp, check=True)
         inputs = {p.name: p.read_bytes() for p in Path(tmp).iterdir() if p.is_file() and not p.is_symlink()}
-        result = plystak_model.run(tmp, stdin)
+        result = plystak_model.run(tmp, stdin, args)
         left = {p.name: p.read_bytes() for p in Path(tmp).iterdir() if p.is_file() and not p.is_symlink()}
     return result, inputs, left
 
 
-def write_case(name, files, stdin, setup, note):
-    result, inputs, left = model_case(files, stdin, setup)
+def write_case(name, files, stdin, setup, note, args=()):
+    result, inputs, left = model_case(files, stdin, setup, args)
     if name == "fail_poscar_dev_full":
         # The model writes POSCAR as a file; here POSCAR is /dev/full, so the
         # run completes its report and the write fails with 38 on unit 20.
@@ -317,6 +326,8 @@ def write_case(name, files, stdin, setup, note):
         (d / "in" / fname).write_bytes(data)
     if stdin is not None:
         (d / "stdin").write_bytes(stdin)
+    if args:
+        (d / "args").write_text("".join(a + "\n" for a in args))
     if setup:
         (d / "setup").write_text(setup)
     (d / "README").write_text(note + "\n")
@@ -333,6 +344,8 @@ def write_case(name, files, stdin, setup, note):
 def main():
     CASES.mkdir(parents=True, exist_ok=True)
     results = {name: write_case(name, *definition) for name, definition in CASES_DEF.items()}
+    for name, (files, stdin, args, note) in ARGS_DEF.items():
+        write_case(name, files, stdin, None, note, args)
     # The mends are fixed by other runs: scale factors and Cartesian input
     # must give the report and POSCAR of their twins.
     for name, twin in (("scale_factors_applied", "writing_elements_2_2"), ("cartesian_positions", "example_run"),

@@ -385,8 +385,22 @@ def misfit_lines(cells, mean):
     return lines
 
 
-def run(directory, stdin=b""):
+USAGE = (
+    "Usage: plystak\n\n"
+    "Stacks two matched supercells into one cell. Reads SUPERCELL_A.vasp (the\n"
+    "upper layer) and SUPERCELL_B.vasp (the lower one) in the current\n"
+    "directory, as cellgrow --pair writes them, and asks on standard input\n"
+    "for the vacuum height, the distance between the layers (both in\n"
+    "Angstrom, not negative) and each layer's origin as three fractional\n"
+    "coordinates. Writes the heterostructure to POSCAR.\n\n"
+    "  -h, --help  print this help and exit\n\n"
+    "The manual: man plystak\n")
+
+
+def run(directory, stdin=b"", args=()):
     d = Path(directory)
+    if any(a in ("--help", "-h") for a in args):
+        return Result(USAGE.encode(), "", 0, {})  # nothing read, asked or written
     out = []
 
     def say(*items):
