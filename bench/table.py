@@ -45,6 +45,7 @@ def main():
         (t,) = hyperfine(os.path.join(res, f"stack-{n}.json"))
         (cat,) = hyperfine(os.path.join(res, f"cat-{n}.json"))
         (ase,) = hyperfine(os.path.join(res, f"ase-{n}.json"))
+        floor, one_core, floor_one_core = hyperfine(os.path.join(res, f"floor-{n}.json"))
         with open(os.path.join(res, f"bytes-{n}.txt")) as f:
             a_bytes, b_bytes, out_bytes = (int(x) for x in f.read().split())
         with open(os.path.join(res, f"mem-{n}.txt")) as f:
@@ -60,6 +61,11 @@ def main():
         big = n == "1000000"
         rows.append((label + ": time", f"{t:.3f} s", f"ASE {ase:.2f} s", f"ASE/plystak {ase / t:.1f}x",
                      ">= 50x" if big else "", verdict(ase / t >= 50) if big else ""))
+        rows.append((label + ": beside the floor", f"{t:.3f} s", f"floor {floor:.3f} s (ASE/floor {ase / floor:.1f}x)",
+                     f"plystak/floor {t / floor:.2f}", "", ""))
+        rows.append((label + ": one core", f"{one_core:.3f} s", f"floor on one core {floor_one_core:.3f} s",
+                     f"plystak/floor {one_core / floor_one_core:.2f}", "<= 1.3" if big else "",
+                     verdict(one_core / floor_one_core <= 1.3) if big else ""))
         rows.append((label + ": text in+out", f"{mb / t:.0f} MB/s ({mb:.1f} MB)", f"cat same bytes {mb / cat:.0f} MB/s",
                      f"{cat / t:.2f} of cat speed", ">= 250 MB/s" if big else "",
                      verdict(mb / t >= 250) if big else ""))

@@ -100,13 +100,9 @@ std::size_t records_length(std::string_view text, std::size_t count) {
   return at;
 }
 
-Plan plan_for(std::size_t n) { return {crew_size(n, kRecordsPerThread), kShareBytes, kShareRows}; }
+Plan plan_for(std::size_t n) { return {crew_size(n, kRecordsPerThread), kShareBytes, kPartRows, kWriteRows}; }
 
 namespace {
-
-// Parts per thread in a round: threads take the next part as they finish
-// one, so a thread that the system holds back delays no one.
-constexpr unsigned kPartsPerThread = 4;
 
 // Runs job(j) for every j in [0, parts), on the crew when there is one.
 void each_part(std::optional<Crew>& crew, std::size_t parts, const std::function<void(std::size_t)>& job) {
@@ -138,7 +134,7 @@ void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& p
     const std::vector<std::string_view> parts = cut(block, static_cast<unsigned>(std::min<std::size_t>(
                                                               std::size_t{threads} * kPartsPerThread, 1 + block.size() / part_bytes)));
     if (shares.size() < parts.size()) shares.resize(parts.size());
-    const std::size_t limit = std::min(left, std::max<std::size_t>(1, plan.share_rows));
+    const std::size_t limit = std::min(left, std::max<std::size_t>(1, plan.part_rows));
     each_part(crew, parts.size(), [&](std::size_t j) { convert(parts[j], limit, shares[j]); });
     // The rows in record order, up to the first part that stopped short.
     std::size_t taken = 0;
@@ -188,7 +184,7 @@ void write_records(int unit, std::size_t n, RenderRecord render, const void* con
   }
   // Rounds of parts rendered on the crew; while the crew renders one round
   // the caller writes the one before, then helps with what is left.
-  const std::size_t part_rows = std::max<std::size_t>(1, plan.share_rows / kPartsPerThread);
+  const std::size_t part_rows = std::max<std::size_t>(1, plan.write_rows);
   const std::size_t parts = std::size_t{threads} * kPartsPerThread;
   const std::size_t round_rows = part_rows * parts;
   std::vector<std::string> texts[2] = {std::vector<std::string>(parts), std::vector<std::string>(parts)};

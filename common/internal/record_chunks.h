@@ -14,19 +14,27 @@
 
 namespace textio::chunks {
 
-// The bytes of one thread's share of a round of reading.
+// The bytes of one thread's share of a round of reading, taken in parts:
+// threads take the next part as they finish one, so a thread that the
+// system holds back delays no one.
 inline constexpr std::size_t kShareBytes = std::size_t{1} << 19;
-// Rows one share converts or renders at most in a round (bounds its table).
-inline constexpr std::size_t kShareRows = kShareBytes / 32;
+inline constexpr unsigned kPartsPerThread = 4;
+// Rows one part of reading converts at most: all a part can hold (the
+// shortest record, "1 2 3", has 6 bytes).
+inline constexpr std::size_t kPartRows = kShareBytes / kPartsPerThread / 6 + 1;
+// Rows one part of writing renders.
+inline constexpr std::size_t kWriteRows = 1024;
 // Fewer records than this per thread stay on one thread.
 inline constexpr std::size_t kRecordsPerThread = std::size_t{1} << 13;
 
 // How a run of records is shared out: threads, the bytes one thread takes
-// in a round of reading, the rows it converts or renders at most.
+// in a round of reading, the rows a part of reading converts at most, the
+// rows a part of writing renders.
 struct Plan {
   unsigned threads;
   std::size_t share_bytes;
-  std::size_t share_rows;
+  std::size_t part_rows;
+  std::size_t write_rows;
 };
 
 // The plan for n records: as many threads as the hardware and n allow.

@@ -122,9 +122,9 @@ std::string record_of(const char* r) {
 
 // Tiny shares: a chunk is a few records, a round a few chunks, so the
 // record replaced below falls on every place of a chunk and of a round.
-constexpr Plan kTiny{4, 96, 1000};
-constexpr Plan kFewRows{3, 4096, 2};  // shares that stop at their row limit
-constexpr std::size_t kRecordsInFile = 60;
+constexpr Plan kTiny{4, 96, 1000, 1000};
+constexpr Plan kFewRows{3, 4096, 2, 2};  // parts that stop at their row limit
+constexpr std::size_t kRecordsInFile = 40;  // several rounds of the tiny plan
 
 TEST_F(Chunks, HandOverAtEveryRecordGivesTheSequentialResult) {
   for (const auto& r : kRecords) {
@@ -188,7 +188,7 @@ void render_row(const void* context, std::size_t i, std::string& out) {
 
 TEST_F(Chunks, WrittenRecordsAreThoseOfOnePutEach) {
   const std::string prefix = "rec ";
-  const Plan plans[] = {{1, 0, 1}, {4, 0, 3}, {3, 0, 1000}, textio::chunks::plan_for(50000)};
+  const Plan plans[] = {{1, 0, 0, 1}, {4, 0, 0, 3}, {3, 0, 0, 1000}, textio::chunks::plan_for(50000)};
   for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{50000}}) {
     // one put per record, the first right after a rewind
     open_with(20, "one", "an older and much longer file\nwith several records\n\n\n\n");
@@ -212,7 +212,7 @@ TEST_F(Chunks, WrittenRecordsAreThoseOfOnePutEach) {
 
 TEST_F(Chunks, RefusedWritesStopWith38) {
   const std::string prefix = "rec ";
-  for (const Plan& plan : {Plan{1, 0, 1}, Plan{4, 0, 2}}) {
+  for (const Plan& plan : {Plan{1, 0, 0, 1}, Plan{4, 0, 0, 2}}) {
     std::filesystem::remove("full");
     std::filesystem::create_symlink("/dev/full", "full");
     textio::open_unit(20, "full");

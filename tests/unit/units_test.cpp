@@ -229,4 +229,61 @@ TEST_F(Units, RefusalOfLaterRecordsIsReportedByTheEnd) {
   if (!refused) EXPECT_FAILURE(textio::units::close_all(true), 38, 19, path("full2"));
 }
 
+// With console blocks on, console records wait until something needs them
+// out: a read of standard input (the prompt shows before the wait), a file
+// record handed to the system, a warning, or the end.
+TEST_F(Units, ConsoleBlocksGoOutBeforeTheyAreNeeded) {
+  const struct {
+    const char* event;
+    void (*happen)();
+  } rows[] = {
+      {"a read of standard input", [] {
+         double v = 0;
+         textio::read_list(textio::kConsoleIn, {v});
+       }},
+      {"the first record of a file", [] {
+         textio::open_unit(20, "out");
+         textio::rewind_unit(20);
+         put(20, "record");
+       }},
+      {"a warning", [] { textio::warn("units test: a warning the test expects"); }},
+      {"the end", [] { textio::units::close_all(true); }},
+  };
+  for (const auto& r : rows) {
+    set_stdin("2.5\n");
+    textio::units::set_console_blocks(true);
+    const std::string before = console();  // the rows before this one
+    textio::write_list(textio::kConsoleOut, {"prompt"});
+    textio::write_list(textio::kConsoleOut, {"second"});
+    EXPECT_EQ(console(), before) << r.event;
+    r.happen();
+    EXPECT_EQ(console(), before + " prompt\n second\n") << r.event;
+  }
+}
+
+TEST_F(Units, AFullConsoleBlockGoesOutInOrder) {
+  textio::units::set_console_blocks(true);
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {  // about 120 KiB: more than one block
+    const std::string line = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 40), '.');
+    put(textio::kConsoleOut, line);
+    expected += line + "\n";
+  }
+  EXPECT_FALSE(console().empty());
+  EXPECT_EQ(expected.compare(0, console().size(), console()), 0);
+  textio::units::close_all(true);
+  EXPECT_EQ(console(), expected);
+}
+
+TEST_F(Units, ARefusedConsoleBlockStopsWith38) {
+  int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  textio::units::reset(in_.fd(), full);
+  textio::units::set_console_blocks(true);
+  textio::write_list(textio::kConsoleOut, {"waits in the block"});
+  EXPECT_FAILURE_NO_FILE(textio::units::close_all(true), 38, textio::kConsoleOut);
+  textio::units::reset(in_.fd(), out_.fd());
+  ::close(full);
+}
+
 }  // namespace
