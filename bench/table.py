@@ -82,6 +82,14 @@ def main():
                      "per atom, the two largest sizes", f"{growth:.2f}x", "linear (about 1x)",
                      verdict(growth <= 1.25)))
 
+    big = sizes[-1]
+    (grow,) = hyperfine(os.path.join(res, f"cellgrow-{big}.json"))
+    (stack,) = hyperfine(os.path.join(res, f"stack-{big}.json"))
+    with open(os.path.join(os.path.dirname(res), f"stack-{big}", "atoms")) as f:
+        na, nb = (int(x) for x in f.read().split())
+    rows.append((f"cellgrow {nb}-atom cell, unit matrix", f"{grow:.3f} s", f"plystak {na}+{nb} atoms {stack:.3f} s",
+                 f"{grow / stack:.2f}x plystak", "<= 1x plystak", verdict(grow <= stack)))
+
     m = micro(os.path.join(res, "micro.json"))
     pairs = [
         ("list-directed double field", "BM_ListDouble_textio", "BM_ListDouble_snprintf", 2.0),

@@ -334,6 +334,7 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  textio::guard_standard_descriptors();
   const Options o = parse(argc, argv);
   const textio::FailuresToCaller failures;
   try {

@@ -68,4 +68,7 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+  textio::guard_standard_descriptors();
+  return run(argc, argv);
+}

@@ -14,13 +14,20 @@ a 1 x 1 graphene homobilayer):
     modulo the lattice), half of one does not;
   - the table's closest A-B distance is what ASE finds with periodic images;
   - ASE and pymatgen read the multi-frame file as N x M frames with one
-    cell, frame k holding the atoms of image k.
+    cell, frame k holding the atoms of image k;
+  - a write refused half-way leaves no scan and no temporary behind.
+On the inputs of plystak's own golden runs (CR LF, Cartesian, selective
+dynamics, scale factors, layers across the face), every image of a small
+scan is plystak's POSCAR too.
 Missing modules are a failure, never a skip.
 """
 import csv
 import fractions
 import os
 import re
+import resource
+import signal
+import subprocess
 import sys
 import tempfile
 import warnings
@@ -167,6 +174,61 @@ def scan_pair(name, tools, d, tran, grid, layer_sizes, expect_registries):
                   f"{name}: pymatgen positions of frame {k + 1}")
 
 
+def failed_write(name, shiftscan, d):
+    """A write that fails half-way (a file size limit, the signal ignored, so
+    the write itself is refused) leaves neither the scan nor a temporary, and
+    names the file by its place."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+    before = sorted(os.listdir(d))
+    r = subprocess.run([shiftscan, "SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", VACUUM, "--distance", DIST,
+                        "--grid", "2", "-o", "cut", "--images", "cut.xdatcar"], cwd=d, preexec_fn=limit,
+                       capture_output=True)
+    check(r.returncode == 1, f"{name}: a failed write exits {r.returncode}")
+    check(r.stderr.decode().startswith("shiftscan: cannot write cut/shift_0_0/POSCAR: "),
+          f"{name}: a failed write reports {r.stderr!r}")
+    check(sorted(os.listdir(d)) == before, f"{name}: a failed write leaves {sorted(set(os.listdir(d)) - set(before))}")
+
+
+def plystak_cases(plystak, shiftscan, golden):
+    """On the inputs of plystak's golden runs that answer 0 0 0 for A (CR LF
+    records, Cartesian positions, selective dynamics, scale factors and
+    volumes, layers across the cell's face, wide lattices), every image of a
+    2 x 2 scan over the supercell is plystak's POSCAR for its B origin."""
+    seen = 0
+    for case in sorted(os.listdir(golden)):
+        folder = os.path.join(golden, case)
+        try:
+            with open(os.path.join(folder, "expected", "status")) as f:
+                ok = f.read().strip() == "0"
+            with open(os.path.join(folder, "stdin"), "rb") as f:
+                answers = [line.strip() for line in f.read().decode().splitlines() if line.strip()]
+        except FileNotFoundError:
+            continue
+        inputs = [os.path.join(folder, "in", n) for n in ("SUPERCELL_A.vasp", "SUPERCELL_B.vasp")]
+        plain = all(os.path.isfile(p) and os.path.getsize(p) < 100000 for p in inputs) and not os.path.exists(
+            os.path.join(folder, "setup"))
+        if not ok or len(answers) != 4 or answers[2] != "0 0 0" or not plain:
+            continue
+        with tempfile.TemporaryDirectory() as d:
+            for n in os.listdir(os.path.join(folder, "in")):
+                with open(os.path.join(folder, "in", n), "rb") as src, open(os.path.join(d, n), "wb") as dst:
+                    dst.write(src.read())
+            run([shiftscan, "SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", answers[0], "--distance", answers[1],
+                 "--grid", "2"], d)
+            rows = read_table(os.path.join(d, "shifts", "shifts.csv"))
+            seen += 1
+            run([plystak], d, f"{answers[0]}\n{answers[1]}\n0 0 0\n0 0 0\n".encode())
+            for r in rows:
+                with open(os.path.join(d, "shifts", f"shift_{r['i']}_{r['j']}", "POSCAR"), "rb") as f:
+                    image = f.read()
+                run([plystak], d, f"{answers[0]}\n{answers[1]}\n0 0 0\n{r['b_off_centre']}\n".encode())
+                with open(os.path.join(d, "POSCAR"), "rb") as f:
+                    check(image == f.read(), f"plystak case {case}: image {r['i']},{r['j']} is not plystak's POSCAR")
+    check(seen >= 5, f"only {seen} of plystak's golden cases fit the comparison: the check would prove little")
+
+
 def main(cellfit, orthofit, cellgrow, plystak, shiftscan, examples):
     cellfit, orthofit, cellgrow, plystak, shiftscan, examples = map(
         os.path.abspath, (cellfit, orthofit, cellgrow, plystak, shiftscan, examples))
@@ -200,6 +262,7 @@ def main(cellfit, orthofit, cellgrow, plystak, shiftscan, examples):
                 # B's axes are exchanged in its supercell: A's axis 1 meets B's axis 2.
                 registries = np.lcm(diag[0][0], diag[1][1]) * np.lcm(diag[0][1], diag[1][0])
             scan_pair(name, tools, d, tran, grid, sizes, int(registries))
+            failed_write(name, shiftscan, d)
         d = os.path.join(top, "graphene_homobilayer")
         os.mkdir(d)
         with open(os.path.join(d, "TRAN_1"), "w") as f:
@@ -207,6 +270,7 @@ def main(cellfit, orthofit, cellgrow, plystak, shiftscan, examples):
         cell = os.path.join(examples, "02_Graphene_POSCAR")
         run([cellgrow, "--pair", cell, "TRAN_1", cell, "TRAN_1"], d)
         scan_pair("graphene_homobilayer", tools, d, ("TRAN_1", "TRAN_1"), (3, 3), (2, 2), 1)
+    plystak_cases(plystak, shiftscan, os.path.join(os.path.dirname(examples), "tests", "golden", "cases", "plystak"))
     if FAILURES:
         print(f"{len(FAILURES)} check(s) failed")
         return 1
