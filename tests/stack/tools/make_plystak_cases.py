@@ -7,8 +7,11 @@ running plystak). Cases that must give the same result as another case
 (scale factors, Cartesian input) are checked against that case here, so a
 model error cannot make them agree by accident.
 
-Usage: tests/stack/tools/make_plystak_cases.py   (rewrites every case)
+Usage: tests/stack/tools/make_plystak_cases.py         (rewrites every case)
+       tests/stack/tools/make_plystak_cases.py check   (rebuilds them in a scratch folder
+                                                        and compares; exit 1 on a difference)
 """
+import filecmp
 import shutil
 import subprocess
 import sys
@@ -341,7 +344,37 @@ def write_case(name, files, stdin, setup, note, args=()):
     return result, left
 
 
-def main():
+def same_tree(a, b):
+    cmp = filecmp.dircmp(a, b)
+    if cmp.left_only or cmp.right_only or cmp.funny_files:
+        return False
+    _, mismatch, errors = filecmp.cmpfiles(a, b, cmp.common_files, shallow=False)
+    return not mismatch and not errors and all(same_tree(Path(a) / d, Path(b) / d) for d in cmp.common_dirs)
+
+
+def check():
+    """Rebuilds every case in a scratch folder; 1 when a stored one differs."""
+    global CASES
+    stored = CASES
+    with tempfile.TemporaryDirectory() as scratch:
+        CASES = Path(scratch)
+        write_all()
+        bad = [name for name in list(CASES_DEF) + list(ARGS_DEF)
+               if not (stored / name).is_dir() or not same_tree(stored / name, CASES / name)]
+    CASES = stored
+    for name in bad:
+        print("differs from the model: plystak/" + name)
+    return 1 if bad else 0
+
+
+def main(argv):
+    if argv[1:] == ["check"]:
+        return check()
+    write_all()
+    return 0
+
+
+def write_all():
     CASES.mkdir(parents=True, exist_ok=True)
     results = {name: write_case(name, *definition) for name, definition in CASES_DEF.items()}
     for name, (files, stdin, args, note) in ARGS_DEF.items():
@@ -359,4 +392,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv))
