@@ -1,38 +1,21 @@
 #include "output_files.h"
 
-#include <sys/stat.h>  // stat: is the target a regular file
 #include <unistd.h>    // getpid
 
 #include <filesystem>  // rename, remove, links, copies
 #include <vector>      // temporaries and kept copies
 
-#include "interrupts.h"  // temporaries removed on an interrupt
-#include "textio.h"      // channels, Failure
+#include "interrupts.h"    // temporaries removed on an interrupt
+#include "output_place.h"  // symlinks followed, devices written in place
+#include "textio.h"        // channels, Failure
 
 namespace cellgrow {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Symlinks followed before giving up, as the system does.
-constexpr int kSymlinkHops = 40;
-
 [[noreturn]] void cannot_write(const Output& out, const std::string& why) {
   throw FileError{"cellgrow: cannot write " + out.path + ": " + why};
-}
-
-// The file a path stands for once its last component's symlinks are
-// followed; a dangling symlink stands for its missing target.
-std::string resolve(const std::string& path) {
-  fs::path p(path);
-  for (int hop = 0; hop < kSymlinkHops; ++hop) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p.string();
-    fs::path t = fs::read_symlink(p, ec);
-    if (ec) throw FileError{"cellgrow: " + path + ": " + ec.message()};
-    p = t.is_absolute() ? t : p.parent_path() / t;
-  }
-  throw FileError{"cellgrow: " + path + ": too many levels of symbolic links"};
 }
 
 // A name beside `target` that nothing uses: "." + its name + "." + tag + the
@@ -168,13 +151,12 @@ void replace_all(std::span<const Output> outs, std::vector<std::string>& temps) 
 }  // namespace
 
 Output prepare_output(const std::string& path, int unit) {
-  std::string target = resolve(path);
-  std::error_code ec;
-  if (fs::is_directory(target, ec)) throw FileError{"cellgrow: " + path + ": is a directory"};
-  if (fs::path(target).filename().empty()) throw FileError{"cellgrow: " + path + ": not a file name"};
-  struct stat st {};
-  bool in_place = ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-  return {path, target, unit, in_place};
+  try {
+    const output_place::Place place = output_place::find(path);
+    return {path, place.target, unit, place.in_place};
+  } catch (const output_place::Refused& e) {
+    throw FileError{std::string("cellgrow: ") + e.what()};
+  }
 }
 
 void write_outputs(std::span<const Output> outs, std::span<const Supercell* const> supercells) {

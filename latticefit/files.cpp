@@ -5,7 +5,8 @@
 #include <algorithm>   // sort, unique
 #include <filesystem>  // rename, remove, directory listing
 
-#include "textio.h"  // open_unit, rewind_unit, close_all_units, Failure
+#include "output_place.h"  // symlinks followed, devices written in place
+#include "textio.h"        // open_unit, open_new_unit, rewind_unit, close_all_units, Failure
 
 namespace latticefit {
 namespace fs = std::filesystem;
@@ -25,19 +26,27 @@ std::string in_dir(const std::string& dir, const std::string& name) {
 }
 
 void OutputFiles::open(int unit, const std::string& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw OutputError("latticefit: " + path + ": is a directory");
-  const fs::path p(path);
-  const std::string stem = "." + p.filename().string() + ".latticefit-" + std::to_string(::getpid());
-  std::string temp;
-  for (int k = 0;; ++k) {
-    temp = (p.parent_path() / (stem + (k ? "-" + std::to_string(k) : std::string()))).string();
-    if (!fs::exists(fs::symlink_status(temp, ec))) break;
-  }
-  entries_.push_back({path, temp, unit});
+  output_place::Place place;
   try {
-    textio::open_unit(unit, temp);
-    textio::rewind_unit(unit);
+    place = output_place::find(path);
+  } catch (const output_place::Refused& e) {
+    throw OutputError(std::string("latticefit: ") + e.what());
+  }
+  try {
+    if (place.in_place) {
+      entries_.push_back({path, place.target, std::string(), unit});
+      textio::open_unit(unit, place.target);
+      textio::rewind_unit(unit);
+      return;
+    }
+    const fs::path p(place.target);
+    const std::string stem = "." + p.filename().string() + ".latticefit-" + std::to_string(::getpid());
+    for (int k = 0;; ++k) {
+      const std::string temp = (p.parent_path() / (stem + (k ? "-" + std::to_string(k) : std::string()))).string();
+      if (!textio::open_new_unit(unit, temp)) continue;
+      entries_.push_back({path, place.target, temp, unit});
+      return;
+    }
   } catch (const textio::Failure& f) {
     throw OutputError("latticefit: cannot write " + path + ": " + failure_reason(f));
   }
@@ -53,14 +62,17 @@ void OutputFiles::commit() {
   try {
     textio::close_all_units();
   } catch (const textio::Failure& f) {
-    for (const auto& e : entries_)
-      if (e.temp == f.file || fs::path(f.file).filename() == fs::path(e.temp).filename())
+    for (const auto& e : entries_) {
+      const std::string& written = e.temp.empty() ? e.target : e.temp;
+      if (written == f.file || fs::path(f.file).filename() == fs::path(written).filename())
         throw OutputError("latticefit: cannot write " + e.path + ": " + failure_reason(f));
+    }
     throw OutputError("latticefit: " + failure_reason(f));
   }
   for (const auto& e : entries_) {
+    if (e.temp.empty()) continue;  // written in place
     std::error_code ec;
-    fs::rename(e.temp, e.path, ec);
+    fs::rename(e.temp, e.target, ec);
     if (ec) throw OutputError("latticefit: cannot write " + e.path + ": " + ec.message());
   }
   entries_.clear();
@@ -73,7 +85,8 @@ void OutputFiles::discard() {
     // the temporaries go anyway
   }
   std::error_code ec;
-  for (const auto& e : entries_) fs::remove(e.temp, ec);
+  for (const auto& e : entries_)
+    if (!e.temp.empty()) fs::remove(e.temp, ec);
   entries_.clear();
 }
 

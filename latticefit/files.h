@@ -1,6 +1,7 @@
 // The files latticefit writes: each one first to a temporary file beside
 // it and renamed into place once every channel is closed, so that a failed
-// run leaves no half-written file; and the matrix files of an earlier run.
+// run leaves no half-written file (a symlink is written through, a device
+// or FIFO directly); and the matrix files of an earlier run.
 #pragma once
 
 #include <stdexcept>  // runtime_error
@@ -17,8 +18,9 @@ class OutputError : public std::runtime_error {
 
 class OutputFiles {
  public:
-  // Opens a temporary file for path on channel unit, at its start; the
-  // channel may be opened again later for the next file.
+  // Opens a new temporary file for path on channel unit (path itself when it
+  // is a device or FIFO), at its start; the channel may be opened again
+  // later for the next file.
   void open(int unit, const std::string& path);
 
   // Closes every channel and renames the temporary files into place.
@@ -32,7 +34,7 @@ class OutputFiles {
 
  private:
   struct Entry {
-    std::string path, temp;
+    std::string path, target, temp;  // as named, after symlinks, empty in place
     int unit;
   };
   std::vector<Entry> entries_;

@@ -5,6 +5,8 @@
 #include <filesystem>    // directories, rename, remove
 #include <system_error>  // error_code
 
+#include "output_place.h"  // symlinks followed, devices written in place
+
 namespace shiftscan {
 namespace fs = std::filesystem;
 namespace {
@@ -32,7 +34,7 @@ std::string temporary_beside(const std::string& path, const std::string& suffix)
 Staged stage_directory(const std::string& path, bool force) {
   std::string clean = fs::path(path).lexically_normal().string();
   while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
-  Staged s{clean, "", true, false};
+  Staged s{clean, "", true, false, "", false};
   std::error_code ec;
   auto st = fs::symlink_status(clean, ec);
   if (fs::exists(st)) {
@@ -55,12 +57,18 @@ Staged stage_directory(const std::string& path, bool force) {
 }
 
 Staged stage_file(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) refuse(path, "is a directory");
-  return {path, temporary_beside(path, ""), false, false};
+  output_place::Place place;
+  try {
+    place = output_place::find(path);
+  } catch (const output_place::Refused& e) {
+    throw FileError{std::string("shiftscan: ") + e.what()};
+  }
+  if (place.in_place) return {path, place.target, false, false, place.target, true};
+  return {path, temporary_beside(place.target, ""), false, false, place.target, false};
 }
 
 void commit(const Staged& s) {
+  if (s.in_place) return;
   std::error_code ec;
   std::string old;
   if (s.replaces) {
@@ -68,7 +76,7 @@ void commit(const Staged& s) {
     fs::rename(s.path, old, ec);
     if (ec) refuse(s.path, "cannot move the earlier scan aside: " + ec.message());
   }
-  fs::rename(s.temp, s.path, ec);
+  fs::rename(s.temp, s.target.empty() ? s.path : s.target, ec);
   if (ec) {
     std::error_code back;
     if (!old.empty()) fs::rename(old, s.path, back);
@@ -78,6 +86,7 @@ void commit(const Staged& s) {
 }
 
 void discard(const Staged& s) {
+  if (s.in_place) return;
   std::error_code ec;
   if (s.directory) fs::remove_all(s.temp, ec);
   else fs::remove(s.temp, ec);

@@ -18,6 +18,8 @@ struct Staged {
   std::string temp;
   bool directory = false;
   bool replaces = false;  // path holds an earlier scan that commit replaces
+  std::string target;     // a file: path with its symlinks followed
+  bool in_place = false;  // a file that is a device or FIFO: temp is target itself
 };
 
 // The file that marks a directory as a scan (and that --force may replace).
@@ -28,7 +30,8 @@ inline constexpr const char* kTableName = "shifts.csv";
 // temporary directory is created here.
 Staged stage_directory(const std::string& path, bool force);
 
-// Stages a file; path must not be a directory. Nothing is created here.
+// Stages a file; path must not be a directory. A symlink is written
+// through; a device or FIFO is written directly. Nothing is created here.
 Staged stage_file(const std::string& path);
 
 // Renames the finished temporary into place (an earlier scan is removed

@@ -50,6 +50,10 @@ GROW_TRAN_A1 = b"# TRANSFORMATION  MATRIX\n   4   0   0\n   0   4   0\n   0   0 
 GROW_TRAN_B1 = b"# TRANSFORMATION  MATRIX\n   3   0   0\n   0   3   0\n   0   0   1\n"
 GROW_PAIR = ["--pair", "02_Graphene_POSCAR", "TRAN_A1", "02_MoS2_POSCAR", "TRAN_B1"]
 GROW_SINGLE = ["02_Graphene_POSCAR", "TRAN_A1", "out.vasp"]
+# latticefit's table of matches as CSV, no matrix files; shiftscan's frames
+LATTICEFIT_CSV = ["02_Graphene_POSCAR", "02_MoS2_POSCAR", "--write", "0", "--csv", "out.csv"]
+SHIFTSCAN_FRAMES = ["SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", "15", "--distance", "3.3",
+                    "--grid", "2", "--images", "frames"]
 OLD_OUT = b"an earlier out.vasp\n"
 OLD_SUPERCELL_A = b"an earlier SUPERCELL_A.vasp\n"
 OLD_SUPERCELL_B = b"an earlier SUPERCELL_B.vasp\n"
@@ -93,6 +97,8 @@ def report(n, unit, name, text):
 
 
 def earlier_files(prog):
+    if prog in ("latticefit", "shiftscan"):
+        return {}
     if prog == "plystak":
         return {"POSCAR": OLD_POSCAR}
     if prog == "cellgrow":
@@ -107,7 +113,7 @@ def case(name, prog, **kw):
         "prog": prog,
         "args": GROW_PAIR if prog == "cellgrow" else [],
         "inputs": {"cellfit": CELLFIT_IN, "orthofit": ORTHOFIT_IN, "plystak": PLYSTAK_IN,
-                   "cellgrow": CELLFIT_IN}[prog],
+                   "cellgrow": CELLFIT_IN, "latticefit": CELLFIT_IN, "shiftscan": PLYSTAK_IN}[prog],
         # files present before the run that the run must not change
         "earlier": earlier_files(prog),
         "setup": None,
@@ -122,6 +128,7 @@ def case(name, prog, **kw):
         "stderr": "",
         "status": 0,
         "created": {},  # regular files the run leaves: name -> bytes, "reference", "first record"
+        "created_under": None,  # a folder whose files the run leaves as the reference run does
         "dropped": [],  # files the setup removes or replaces
         "signal": None,
     }
@@ -354,6 +361,21 @@ CASES = [
          earlier={"TRAN_A1": b"# TRANSFORMATION  MATRIX\n 700   0   0\n   0 700   0\n   0   0   1\n"},
          signal=(signal.SIGTERM, "file:.out.vasp.cellgrow-"), keep=0,
          stderr="cellgrow: interrupted (SIGTERM)", status=128 + signal.SIGTERM),
+
+    # ---- latticefit's and shiftscan's output files: the same rule as cellgrow's --------
+    case("latticefit_csv_symlink", "latticefit", args=LATTICEFIT_CSV, earlier={"real.csv": OLD_OUT},
+         setup=symlink("real.csv", "out.csv"), created={"real.csv": "reference:out.csv"}),
+    case("latticefit_csv_fifo", "latticefit", args=LATTICEFIT_CSV, setup=fifo_output("out.csv"),
+         cleanup=release_fifo("out.csv"), created={"out.csv<fifo>": "reference:out.csv"}, timeout=30),
+    case("latticefit_csv_dev_full", "latticefit", args=LATTICEFIT_CSV, setup=symlink("/dev/full", "out.csv"),
+         stderr="latticefit: cannot write out.csv: error during write", status=1),
+    case("shiftscan_frames_symlink", "shiftscan", args=SHIFTSCAN_FRAMES, earlier={"real": OLD_OUT},
+         setup=symlink("real", "frames"), created={"real": "reference:frames"}, created_under="shifts"),
+    case("shiftscan_frames_fifo", "shiftscan", args=SHIFTSCAN_FRAMES, setup=fifo_output("frames"),
+         cleanup=release_fifo("frames"), created={"frames<fifo>": "reference:frames"}, created_under="shifts",
+         timeout=30),
+    case("shiftscan_frames_dev_full", "shiftscan", args=SHIFTSCAN_FRAMES, setup=symlink("/dev/full", "frames"),
+         stderr="shiftscan: cannot write frames: error during write", keep=0, status=1),
 
     # ---- records that never end --------------------------------------------------
     case("cellfit_input_endless_record", "cellfit", setup=symlink("/dev/zero", "02_Graphene_POSCAR"),
@@ -592,6 +614,8 @@ def check(bin_dir, examples, c):
         want_files = {k: v for k, v in before.items() if k not in c["dropped"]}
         for name, data in c["created"].items():
             want_files[name] = expected_file(data, name, ref_files)
+        if c["created_under"]:
+            want_files.update({k: v for k, v in ref_files.items() if k.startswith(c["created_under"] + "/")})
         if set(after) != set(want_files):
             problems.append("files left: %s, expected %s" % (sorted(after), sorted(want_files)))
         for name in sorted(set(after) & set(want_files)):
