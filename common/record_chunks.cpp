@@ -189,9 +189,10 @@ void write_records(int unit, std::size_t n, RenderRecord render, const void* con
   const std::size_t round_rows = part_rows * parts;
   std::vector<std::string> texts[2] = {std::vector<std::string>(parts), std::vector<std::string>(parts)};
   Crew crew(threads);
-  auto write_round = [&](std::vector<std::string>& round) {
-    for (std::string& t : round)
-      if (!t.empty()) units::put_records(unit, t);
+  std::vector<std::string_view> views;
+  auto write_round = [&](const std::vector<std::string>& round) {
+    views.assign(round.begin(), round.end());
+    units::put_records(unit, views);
   };
   std::size_t round = 0;
   for (std::size_t start = 0; start < n; start += round_rows, ++round) {

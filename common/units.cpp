@@ -2,6 +2,7 @@
 
 #include <fcntl.h>     // open
 #include <sys/stat.h>  // fstat
+#include <sys/uio.h>   // writev
 #include <unistd.h>    // read, write, lseek, ftruncate, close, getcwd, isatty, ttyname
 
 #include <algorithm>  // min, max
@@ -9,6 +10,7 @@
 #include <csignal>    // sig_atomic_t
 #include <cstring>    // memchr, memcpy, memmove
 #include <map>        // the channel table
+#include <vector>     // pieces of a gathered write
 
 #include "failure.h"
 #include "textio.h"
@@ -111,6 +113,27 @@ bool write_all(int fd, const char* p, std::size_t n) {
     }
     p += k;
     n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
+// Writes the pieces in order, as few system calls as the system allows.
+bool write_all(int fd, std::vector<iovec>& pieces) {
+  constexpr std::size_t kMostPieces = 1024;  // IOV_MAX of Linux
+  std::size_t at = 0;
+  while (at < pieces.size()) {
+    const int n = static_cast<int>(std::min(kMostPieces, pieces.size() - at));
+    ssize_t k = ::writev(fd, pieces.data() + at, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    auto done = static_cast<std::size_t>(k);
+    while (at < pieces.size() && done >= pieces[at].iov_len) done -= pieces[at++].iov_len;
+    if (at < pieces.size()) {  // a piece written in part
+      pieces[at].iov_base = static_cast<char*>(pieces[at].iov_base) + done;
+      pieces[at].iov_len -= done;
+    }
   }
   return true;
 }
@@ -373,29 +396,46 @@ std::string* record_buffer(int unit) {
   return &u->wbuf;
 }
 
-void put_records(int unit, std::string_view text) {
+void put_records(int unit, std::string_view text) { put_records(unit, std::span<const std::string_view>(&text, 1)); }
+
+void put_records(int unit, std::span<const std::string_view> texts) {
   TextUnit* found = table().find(unit);
   if (found == nullptr) fail(message::kOpenFailure, unit, file_name(unit));
-  if (found->console || found->first_write) {  // record by record, as put_record takes them
-    while (!text.empty() && (found->console || found->first_write)) {
-      const std::size_t nl = text.find('\n');
-      put_record(unit, text.substr(0, nl));
-      text.remove_prefix(nl + 1);
-      found = table().find(unit);
+  std::vector<std::string_view> rest(texts.begin(), texts.end());
+  // Record by record while put_record would not buffer them (the console,
+  // the first record after connecting or rewinding).
+  std::size_t first = 0;
+  while (first < rest.size() && (found->console || found->first_write)) {
+    std::string_view& t = rest[first];
+    if (t.empty()) {
+      ++first;
+      continue;
     }
-    if (text.empty()) return;
+    const std::size_t nl = t.find('\n');
+    put_record(unit, t.substr(0, nl));
+    t.remove_prefix(nl == std::string_view::npos ? t.size() : nl + 1);
+    found = table().find(unit);
   }
   TextUnit& u = *found;
-  if (u.wbuf.size() + text.size() < kWriteBlock) {
-    u.wbuf.append(text);
+  std::size_t total = 0;
+  for (std::size_t k = first; k < rest.size(); ++k) total += rest[k].size();
+  if (u.wbuf.size() + total < kWriteBlock) {
+    for (std::size_t k = first; k < rest.size(); ++k) u.wbuf.append(rest[k]);
     return;
   }
-  // A long run of records goes out as it is, after what was waiting.
-  if (!flush(u)) fail(message::kWriteError, unit, file_name(unit));
-  u.at_start = false;
+  // A long run of records goes out as it is, after what was waiting, in
+  // one gathered write.
   flush_console(true);  // the console first, as in flush
+  std::vector<iovec> pieces;
+  pieces.reserve(rest.size() - first + 1);
+  if (!u.wbuf.empty()) pieces.push_back({u.wbuf.data(), u.wbuf.size()});
+  for (std::size_t k = first; k < rest.size(); ++k)
+    if (!rest[k].empty()) pieces.push_back({const_cast<char*>(rest[k].data()), rest[k].size()});
+  u.at_start = false;
   u.size_at_open = -1;
-  if (!write_all(u.fd, text.data(), text.size())) fail(message::kWriteError, unit, file_name(unit));
+  const bool ok = write_all(u.fd, pieces);
+  u.wbuf.clear();
+  if (!ok) fail(message::kWriteError, unit, file_name(unit));
 }
 
 void end_record(int unit) {

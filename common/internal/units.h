@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>      // size_t
+#include <span>         // texts of records
 #include <string>       // paths
 #include <string_view>  // records
 
@@ -43,6 +44,9 @@ void put_record(int unit, std::string_view record);
 // Hands whole records (each ending with its line feed) to a channel: the
 // same bytes, the same failures as one put_record call per record.
 void put_records(int unit, std::string_view text);
+
+// The same for several texts of whole records, one after the other.
+void put_records(int unit, std::span<const std::string_view> texts);
 
 // Console records are gathered and written in blocks: before every read of
 // standard input, before a failure report, at the end, and when a block is

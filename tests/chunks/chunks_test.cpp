@@ -4,6 +4,7 @@
 // parallel writer must be the bytes of one put per record.
 #include <gtest/gtest.h>
 
+#include <algorithm>  // mismatch
 #include <array>
 #include <cstring>  // memcmp
 #include <optional>
@@ -189,7 +190,8 @@ void render_row(const void* context, std::size_t i, std::string& out) {
 TEST_F(Chunks, WrittenRecordsAreThoseOfOnePutEach) {
   const std::string prefix = "rec ";
   const Plan plans[] = {{1, 0, 0, 1}, {4, 0, 0, 3}, {3, 0, 0, 1000}, textio::chunks::plan_for(50000)};
-  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{50000}}) {
+  // 200000 records are several MB: gathered writes of many parts at once
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{50000}, std::size_t{200000}}) {
     // one put per record, the first right after a rewind
     open_with(20, "one", "an older and much longer file\nwith several records\n\n\n\n");
     std::string rec;
@@ -205,7 +207,13 @@ TEST_F(Chunks, WrittenRecordsAreThoseOfOnePutEach) {
       open_with(20, "many", "an older and much longer file\nwith several records\n\n\n\n");
       textio::chunks::write_records(20, n, render_row, &prefix, plan);
       textio::units::close_all(true);
-      EXPECT_EQ(file_text("many"), expected) << n << " records, " << plan.threads << " threads";
+      // Compared whole, reported by the first byte that differs (the files
+      // are too long for a readable diff).
+      const std::string got = file_text("many");
+      const auto differ = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+      EXPECT_TRUE(got == expected) << n << " records, " << plan.threads << " threads: " << got.size() << " bytes for "
+                                   << expected.size() << ", the first difference at byte "
+                                   << (differ.first - got.begin());
     }
   }
 }
