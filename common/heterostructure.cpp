@@ -9,7 +9,9 @@ namespace stacking {
 double prepare_layer(poscar::Structure& s, const poscar::Vec3& OFF_CEN) {
   const double factor = lattice::length_factor(s.SCALE, s.AL);
   make_contiguous(s.POS);
-  process_layer(s.POS, OFF_CEN, s.AL.v[2][2] * factor);
+  poscar::Vec3 origin = OFF_CEN;
+  stand_upright(s.POS, origin, lean_of_vector3(s.AL));
+  process_layer(s.POS, origin, s.AL.v[2][2] * factor);
   return factor;
 }
 

@@ -13,8 +13,8 @@
 namespace stacking {
 
 // A layer read for stacking turned, in place, into the table the stack is
-// made of: contiguous along vector 3, moved by minus OFF_CEN, column 3 a
-// height. Returns the layer's length factor (the scale, or the one a
+// made of: contiguous along vector 3, over the same points of the plane
+// when vector 3 leans, moved by minus OFF_CEN, column 3 a height. Returns the layer's length factor (the scale, or the one a
 // volume gives).
 double prepare_layer(poscar::Structure& s, const poscar::Vec3& OFF_CEN);
 

@@ -37,6 +37,24 @@ void make_contiguous(std::vector<poscar::Vec3>& pos) {
     if (p[2] <= below) p[2] = p[2] + 1.0;
 }
 
+std::array<double, 2> lean_of_vector3(const lattice::LatticeMatrix& AL) {
+  const auto &a = AL.v[0], &b = AL.v[1], &c = AL.v[2];
+  if (c[0] == 0.0 && c[1] == 0.0) return {0.0, 0.0};
+  const double area = a[0] * b[1] - a[1] * b[0];
+  if (!(area != 0.0) || !std::isfinite(area)) return {0.0, 0.0};
+  return {(c[0] * b[1] - c[1] * b[0]) / area, (a[0] * c[1] - a[1] * c[0]) / area};
+}
+
+void stand_upright(std::vector<poscar::Vec3>& pos, poscar::Vec3& OFF_CEN, const std::array<double, 2>& lean) {
+  if (lean[0] == 0.0 && lean[1] == 0.0) return;
+  for (auto& p : pos) {
+    p[0] = p[0] + p[2] * lean[0];
+    p[1] = p[1] + p[2] * lean[1];
+  }
+  OFF_CEN[0] = OFF_CEN[0] + OFF_CEN[2] * lean[0];
+  OFF_CEN[1] = OFF_CEN[1] + OFF_CEN[2] * lean[1];
+}
+
 void process_layer(std::vector<poscar::Vec3>& pos, const poscar::Vec3& OFF_CEN, double height_z) {
   for (auto& p : pos) {
     p[0] = p[0] - OFF_CEN[0];

@@ -2,6 +2,7 @@
 // thicknesses, the combined cell and the positions written.
 #pragma once
 
+#include <array>   // the lean of vector 3
 #include <vector>  // position tables
 
 #include "lattice.h"  // LatticeMatrix
@@ -24,6 +25,18 @@ lattice::LatticeMatrix mean_cell(const lattice::LatticeMatrix& a, const lattice:
 // gap (the lowest such gap when several are equal). A table with a value
 // that is not finite is left as it is.
 void make_contiguous(std::vector<poscar::Vec3>& pos);
+
+// How far vector 3 leans over the plane, in fractions of vectors 1 and 2:
+// (x, y of vector 3) = lean[0] * (x, y of vector 1) + lean[1] * (x, y of
+// vector 2). Zero when vector 3 has x = y = 0 or when vectors 1 and 2 span
+// no area in the plane.
+std::array<double, 2> lean_of_vector3(const lattice::LatticeMatrix& AL);
+
+// Adds each row's fraction along vector 3 times the lean to its fractions
+// along vectors 1 and 2, and the same to the off-centre triple: in a cell
+// whose vector 3 stands along z the rows then lie over the same points of
+// the plane as in the leaning cell. Nothing changes for a zero lean.
+void stand_upright(std::vector<poscar::Vec3>& pos, poscar::Vec3& OFF_CEN, const std::array<double, 2>& lean);
 
 // Subtracts the off-centre triple from every row, then turns column 3 into
 // a height by multiplying it by height_z (the z of the scaled vector 3).

@@ -25,8 +25,10 @@ using namespace latticefit;
 // Channels of the files.
 constexpr int kUnitCellA = 17, kUnitCellB = 18, kUnitTranA = 19, kUnitTranB = 20, kUnitCsv = 21, kUnitJson = 22;
 
-// A search that would visit more sublattices or partner vectors is refused.
+// A search that would visit more sublattices or partner vectors is refused,
+// and one that would try more first partners (minutes of work).
 constexpr double kMaxEnumeration = 1e8;
+constexpr double kMaxCandidates = 2e9;
 // More matches than this earn a warning.
 constexpr std::size_t kManyMatches = 100000;
 
@@ -208,10 +210,12 @@ std::vector<Match> find_matches(const Options& o, const Layer& a, const Layer& b
 std::vector<Match> nearest_misses(const Options& o, const Layer& a, const Layer& b,
                                   const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
   constexpr double kLoosest = 0.5;
+  std::vector<Match> found;
   for (double loose = std::fmax(2.0 * o.limits.max_strain, 1e-6);; loose *= 2.0) {
     Limits lim = o.limits;
     lim.max_strain = std::fmin(loose, kLoosest);
-    std::vector<Match> found = find_matches(o, a, b, lim, group, shortcuts);
+    if (candidate_estimate(a, b, lim) > kMaxCandidates) return found;  // too much work: what there is
+    found = find_matches(o, a, b, lim, group, shortcuts);
     if (found.size() >= 3 || lim.max_strain == kLoosest) {
       std::stable_sort(found.begin(), found.end(),
                        [](const Match& x, const Match& y) { return x.strain_max < y.strain_max; });
@@ -229,6 +233,10 @@ void check_limits(const Options& o, const Layer& a, const Layer& b) {
     throw cell_file::InputError(a.path, 0,
                                "the limits would try more than 10^8 sublattices of this cell (all of index up to " +
                                    std::to_string(n) + "); lower --max-area or --max-atoms");
+  if (candidate_estimate(a, b, o.limits) > kMaxCandidates)
+    throw cell_file::InputError(a.path, 0,
+                                "the limits would try more than 2*10^9 pairs of first vectors with this cell; lower "
+                                "--max-strain or --max-area");
   if (partner_estimate(a, b, o.limits) > kMaxEnumeration)
     throw cell_file::InputError(b.path, 0,
                                "the limits would list more than 10^8 vectors of this cell; lower --max-area, "

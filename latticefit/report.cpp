@@ -159,6 +159,10 @@ void print_matches(const std::vector<Match>& matches, std::size_t show, std::siz
 }
 
 void print_misses(const std::vector<Match>& misses) {
+  if (misses.empty()) {
+    line(kConsoleOut, "no match within the limits, and none found with a looser strain limit either");
+    return;
+  }
   line(kConsoleOut, "no match within the limits; the nearest misses with the other limits kept:");
   print_rows(misses, 3, 0);
 }

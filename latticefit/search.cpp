@@ -82,6 +82,15 @@ double partner_estimate(const Layer& a, const Layer& b, const Limits& lim) {
   return kPi * r * r / b.area;
 }
 
+double candidate_estimate(const Layer& a, const Layer& b, const Limits& lim) {
+  const std::int64_t n = max_index(a, b, lim);
+  if (n < 1) return 0.0;
+  const double sublattices = 0.83 * static_cast<double>(n) * static_cast<double>(n) + 1.0;
+  const double r = first_bound(a, lim, n), eps = lim.max_strain;
+  const double annulus = kPi * r * r * (1.0 / ((1.0 - eps) * (1.0 - eps)) - 1.0 / ((1.0 + eps) * (1.0 + eps)));
+  return sublattices * (annulus / b.area + 1.0);
+}
+
 void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found,
             const Shortcuts& shortcuts) {
   const std::int64_t nmax = max_index(a, b, lim);

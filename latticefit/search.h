@@ -38,6 +38,11 @@ std::int64_t sublattice_count(std::int64_t n);
 // the area of the disc they fill).
 double partner_estimate(const Layer& a, const Layer& b, const Limits& lim);
 
+// The most first partners the search would try (every sublattice of A with
+// the longest first vector, every B vector of its annulus): the work it would
+// take, an upper estimate.
+double candidate_estimate(const Layer& a, const Layer& b, const Limits& lim);
+
 // One correspondence found: its matrices (A's rows a reduced basis), the
 // supercells in each layer's standard frame, F and its strains and twist.
 struct Hit {

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Real inputs, as users have them: cells written by ASE, relaxed layers at
-the cell's z = 0 face, CR LF files and answers, selective dynamics, volume
+the cell's z = 0 face, a leaning vector 3, CR LF files and answers, selective dynamics, volume
 scales, supercells from ase.build.make_supercell, cells of the wrong shape
 and impossible answers. Each row of the table is one fixture run through
 the programs; the structure plystak writes is then checked independently
@@ -56,6 +56,17 @@ def mos2(z=(0.5, 0.57825, 0.42175)):
     cell = [[a, 0, 0], [-a / 2, a * 3 ** 0.5 / 2, 0], [0, 0, 20]]
     return ase.Atoms("MoS2", cell=cell, pbc=True,
                      scaled_positions=[[0, 0, z[0]], [1 / 3, 2 / 3, z[1]], [1 / 3, 2 / 3, z[2]]])
+
+
+def leaning(atoms, dx, dy):
+    """The same layer in a cell whose vector 3 leans by (dx, dy), atoms kept
+    in place (as a cell cut from a monoclinic stacking has it)."""
+    a = atoms.copy()
+    cell = a.cell.array.copy()
+    cell[2] += [dx, dy, 0]
+    a.set_cell(cell, scale_atoms=False)
+    a.wrap()
+    return a
 
 
 def vasp_text(atoms, **kw):
@@ -185,6 +196,10 @@ def rows(examples):
         ("MoS2 centred on z = 0, through cellgrow", "sound", g, m,
          lambda t, d: workflow(t, d, vasp_text(g, direct=True),
                                vasp_text(mos2(z=(0.0, 0.07825, -0.07825)), direct=True, wrap=False))),
+        ("vector 3 leaning in both cells, through cellgrow", "sound", g, m,
+         lambda t, d: workflow(t, d, vasp_text(leaning(g, -2.0, 1.0), direct=True),
+                               vasp_text(leaning(m, 4.0, 2.0), direct=True),
+                               b"15\n3.3\n0.1 0.2 0.3\n0.3 0.1 0.5\n")),
         ("Cartesian supercells written by ASE", "sound", g, m,
          lambda t, d: stack(t, d, vasp_text(ase.io.read(os.path.join(examples, "SUPERCELL_A.vasp"), format="vasp")),
                             vasp_text(ase.io.read(os.path.join(examples, "SUPERCELL_B.vasp"), format="vasp")))),

@@ -129,6 +129,58 @@ TEST(HeightRange, ExtremesWhateverTheOrder) {
   EXPECT_EQ(one.highest, 4.5);
 }
 
+// A leaning vector 3 (a cell cut from a monoclinic stacking, a relaxed
+// cell): the rows, moved by the lean, must stand over the same points of
+// the plane in a cell whose vector 3 is along z, origin included.
+TEST(StandUpright, SamePointsOfThePlane) {
+  struct Case {
+    const char* name;
+    lattice::LatticeMatrix AL;
+  };
+  const double h = 2.130422493309719;  // y of graphene's vector 2
+  for (const Case& c : {Case{"hexagonal, leaning along x and y", {{{{2.46, 0, 0}, {-1.23, h, 0}, {4.0, 2.0, 20.0}}}}},
+                        Case{"rectangular, leaning along vector 1 only", {{{{3.31, 0, 0}, {0, 4.38, 0}, {1.5, 0, 18.0}}}}},
+                        Case{"turned cell, leaning backwards", {{{{1.7, 1.2, 0}, {-0.9, 2.5, 0}, {-2.2, -0.4, 25.0}}}}}}) {
+    std::vector<Vec3> pos{{0.0, 0.0, 0.5}, {1.0 / 3, 2.0 / 3, 0.578}, {0.75, -0.25, 0.421}, {0.2, 0.9, 1.01}};
+    Vec3 off{0.1, 0.2, 0.3};
+    // Cartesian x, y of each row relative to the origin, in the leaning cell.
+    auto in_plane = [&](const Vec3& f, bool upright, int k) {
+      double v = f[0] * c.AL.v[0][k] + f[1] * c.AL.v[1][k];
+      return upright ? v : v + f[2] * c.AL.v[2][k];
+    };
+    std::vector<Vec3> moved = pos;
+    Vec3 origin = off;
+    stacking::stand_upright(moved, origin, stacking::lean_of_vector3(c.AL));
+    for (std::size_t i = 0; i < pos.size(); ++i)
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(in_plane(moved[i], true, k), in_plane(pos[i], false, k), 1e-12) << c.name << " row " << i;
+        EXPECT_EQ(moved[i][2], pos[i][2]) << c.name << ": heights stay";
+      }
+    for (int k = 0; k < 2; ++k) EXPECT_NEAR(in_plane(origin, true, k), in_plane(off, false, k), 1e-12) << c.name;
+  }
+}
+
+// An upright vector 3, or an in-plane cell of no area, changes nothing, not
+// even the sign of a zero (POSCAR shows -0.000000000000).
+TEST(StandUpright, UprightOrDegenerateCellsUnchanged) {
+  struct Case {
+    const char* name;
+    lattice::LatticeMatrix AL;
+  };
+  for (const Case& c : {Case{"upright", {{{{2.46, 0, 0}, {-1.23, 2.13, 0}, {0, 0, 20.0}}}}},
+                        Case{"vectors 1 and 2 in one line", {{{{2.0, 0, 0}, {4.0, 0, 0}, {1.0, 1.0, 20.0}}}}}}) {
+    auto lean = stacking::lean_of_vector3(c.AL);
+    EXPECT_EQ(lean[0], 0.0) << c.name;
+    EXPECT_EQ(lean[1], 0.0) << c.name;
+    std::vector<Vec3> pos{{-0.0, 0.25, 0.5}};
+    Vec3 off{-0.0, 0.0, 0.5};
+    stacking::stand_upright(pos, off, lean);
+    EXPECT_TRUE(std::signbit(pos[0][0])) << c.name;
+    EXPECT_TRUE(std::signbit(off[0])) << c.name;
+    EXPECT_EQ(pos[0][1], 0.25) << c.name;
+  }
+}
+
 // A cell height of 0 gives values that cannot be written: reported, so the
 // program refuses instead of writing Infinity or NaN into POSCAR.
 TEST(StackedFractions, NonFiniteReported) {
