@@ -42,4 +42,16 @@ std::vector<std::string> misfit_warnings(const LayerCell& a, const LayerCell& b,
   return lines;
 }
 
+std::string plane_warning(const LayerCell& layer) {
+  const lattice::Vec3 &v1 = layer.cell.v[0], &v2 = layer.cell.v[1];
+  const bool off1 = !(std::fabs(v1[2]) <= kPlaneLimit * lattice::length(v1));
+  const bool off2 = !(std::fabs(v2[2]) <= kPlaneLimit * lattice::length(v2));
+  if (!off1 && !off2) return std::string();
+  return "plystak: warning: layer " + std::string(layer.letter) + " (" + std::string(layer.file) +
+         "): vectors 1 and 2 have z parts " + textio::decimals_text(v1[2], 6) + " and " +
+         textio::decimals_text(v2[2], 6) +
+         " Ang, so the layer is not in the xy plane; the stack needs vectors 1 and 2 in the xy plane and "
+         "vector 3 along z (turn the cell)";
+}
+
 }  // namespace plystak

@@ -28,4 +28,15 @@ inline constexpr double kMisfitLimit = 0.10;
 // strains, the angle between the two vectors 1 and the usual cause.
 std::vector<std::string> misfit_warnings(const LayerCell& a, const LayerCell& b, const lattice::LatticeMatrix& written);
 
+// The largest z part of vector 1 or 2, over the vector's length, that
+// still counts as lying in the xy plane.
+inline constexpr double kPlaneLimit = 1e-3;
+
+// A line "plystak: warning: ..." when vector 1 or 2 of the layer leaves the
+// xy plane by more than kPlaneLimit (a cell turned with its vacuum along x
+// or y): the stack is built on the xy plane with vector 3 along z, so the
+// layer comes out sheared or flat. Names the layer and both z parts; empty
+// for a layer in the plane.
+std::string plane_warning(const LayerCell& layer);
+
 }  // namespace plystak

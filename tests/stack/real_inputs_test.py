@@ -69,6 +69,14 @@ def leaning(atoms, dx, dy):
     return a
 
 
+def turned(atoms):
+    """The same layer turned by 90 degrees about x, cell and all: its plane
+    is then xz, its vacuum along y."""
+    a = atoms.copy()
+    a.rotate(90, "x", rotate_cell=True)
+    return a
+
+
 def vasp_text(atoms, **kw):
     """The POSCAR text ASE writes for the atoms."""
     with tempfile.NamedTemporaryFile("r", suffix=".vasp") as f:
@@ -211,6 +219,8 @@ def rows(examples):
         ("a volume scale", "sound", g, m, lambda t, d: stack(t, d, with_volume_scale(ex_a), ex_b)),
         ("supercells from ase.build.make_supercell", ("warning", "plystak"), None, None,
          lambda t, d: stack(t, d, vasp_text(sup_a, direct=True), vasp_text(sup_b, direct=True))),
+        ("graphene turned with its vacuum along y", ("warning", "plystak"), None, None,
+         lambda t, d: stack(t, d, vasp_text(turned(g), direct=True), vasp_text(turned(g), direct=True))),
         ("a 120-degree cell given to orthofit", ("warning", "orthofit"), None, None,
          lambda t, d: matcher(t, d, "orthofit", {"03_black_P_POSCAR": open(os.path.join(examples, "03_black_P_POSCAR")).read(),
                                                  "03_Graphene_POSCAR_rect": vasp_text(g, direct=True)})),

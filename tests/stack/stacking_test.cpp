@@ -317,3 +317,28 @@ TEST(MisfitWarnings, PrincipalStrainsHandednessAndAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layer whose vectors 1 and 2 leave the xy plane (a cell turned with its
+// vacuum along y) is named; relaxation noise in z is not.
+TEST(PlaneWarning, VectorsOutOfTheXyPlane) {
+  struct Row {
+    const char* name;
+    lattice::LatticeMatrix cell;
+    std::string line;  // empty: no warning
+  };
+  const std::string tail = " Ang, so the layer is not in the xy plane; the stack needs vectors 1 and 2 in the xy "
+                           "plane and vector 3 along z (turn the cell)";
+  const std::vector<Row> rows{
+      {"in the plane", {{{{2.46, 0, 0}, {-1.23, 2.130422, 0}, {0, 0, 20}}}}, ""},
+      {"z noise of a relaxation", {{{{2.46, 0, 1e-4}, {-1.23, 2.130422, -2e-4}, {0, 0, 20}}}}, ""},
+      {"vacuum along y", {{{{2.46, 0, 0}, {-1.23, 0, 2.130422}, {0, -20, 0}}}},
+       "plystak: warning: layer A (SUPERCELL_A.vasp): vectors 1 and 2 have z parts 0.000000 and 2.130422" + tail},
+      {"plane tilted by 1 degree", {{{{2.46, 0, 0.0429}, {-1.23, 2.130422, 0}, {0, 0, 20}}}},
+       "plystak: warning: layer A (SUPERCELL_A.vasp): vectors 1 and 2 have z parts 0.042900 and 0.000000" + tail},
+  };
+  for (const auto& r : rows) EXPECT_EQ(plystak::plane_warning({"A", "SUPERCELL_A.vasp", r.cell}), r.line) << r.name;
+}
+
+}  // namespace
