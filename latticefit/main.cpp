@@ -194,7 +194,7 @@ bool passes_zsl(const Options& o, const Hit& h) {
 
 std::vector<Match> find_matches(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
                                 const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
-  Collector collect(a, b, lim, group, o.rules);
+  Collector collect(a, b, lim, group, o.rules, shortcuts_apply(lim) ? shortcuts.a_rotations : std::vector<IMat2>{});
   search(
       a, b, lim,
       [&](const Hit& h) {

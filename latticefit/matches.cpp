@@ -36,8 +36,8 @@ std::int64_t strain_grain(double e) { return std::llround(e * 1e12); }
 }  // namespace
 
 Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group,
-                     MergeRules rules)
-    : a_(a), b_(b), lim_(lim), group_(std::move(group)), rules_(rules) {}
+                     MergeRules rules, std::vector<IMat2> walked)
+    : a_(a), b_(b), lim_(lim), group_(std::move(group)), rules_(rules), walked_(std::move(walked)) {}
 
 double correspondence_twist(const Layer& a, const Layer& b, const Correspondence& c) {
   return twist_deg(deformation(apply(c.pa, a.basis), apply(c.pb, b.basis)));
@@ -48,16 +48,26 @@ void Collector::add(const Hit& h) {
   if (!rules_.multiples && is_multiple(h.c)) return;
   if (seen_.find(basis_key(h.c))) return;
   // A new structure: every variant of it, and the one to report.
-  Class cls;
-  bool first = true;
-  const auto id = static_cast<std::uint32_t>(classes_.size());
+  struct Variant {
+    Key key;
+    Correspondence c;
+  };
+  std::vector<Variant> variants;
+  variants.reserve(group_.size());
   for (const LayerOperation& g : group_) {
     const Correspondence t = transformed(h.c, g);
-    const Key k = basis_key(t);
-    if (!seen_.insert(k, id)) continue;
-    if (first || k < cls.key) cls.key = k;
-    first = false;
-    const double tw = correspondence_twist(a_, b_, t);
+    variants.push_back({basis_key(t), t});
+  }
+  std::sort(variants.begin(), variants.end(), [](const Variant& x, const Variant& y) { return x.key < y.key; });
+  Class cls;
+  cls.key = variants.front().key;
+  const auto id = static_cast<std::uint32_t>(classes_.size());
+  for (std::size_t v = 0; v < variants.size(); ++v) {
+    const Key& k = variants[v].key;
+    if (v > 0 && k == variants[v - 1].key) continue;
+    // Remembered only where the search can meet it again.
+    if (walked_.empty() || smallest_of_its_turns({k[0], k[1], k[2], k[3]}, walked_)) seen_.insert(k, id);
+    const double tw = correspondence_twist(a_, b_, variants[v].c);
     if (!twist_allowed(lim_, tw)) continue;
     ++cls.variants;
     const std::int64_t q = twist_grain(tw), qb = twist_grain(cls.best_twist);

@@ -39,8 +39,11 @@ struct MergeRules {
 class Collector {
  public:
   // group: the operations of structure_group (only the identity pair for
-  // no merging by symmetry).
-  Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group, MergeRules rules);
+  // no merging by symmetry). walked: A's rotations when the search walks
+  // only the smallest of each turned set of A's sublattices (Shortcuts), so
+  // that only those variants need remembering.
+  Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group, MergeRules rules,
+            std::vector<IMat2> walked = {});
 
   // Takes one correspondence of the search.
   void add(const Hit& h);
@@ -62,6 +65,7 @@ class Collector {
   Limits lim_;
   std::vector<LayerOperation> group_;
   MergeRules rules_;
+  std::vector<IMat2> walked_;
   KeyTable seen_;  // every variant of every class met, to its class
   std::vector<Class> classes_;
   std::int64_t raw_ = 0;

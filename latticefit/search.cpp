@@ -82,6 +82,16 @@ double partner_estimate(const Layer& a, const Layer& b, const Limits& lim) {
   return kPi * r * r / b.area;
 }
 
+bool smallest_of_its_turns(const IMat2& h, const std::vector<IMat2>& rotations) {
+  for (const IMat2& w : rotations) {
+    const IMat2 t = hermite(mul(h, w));
+    if (t.a < h.a || (t.a == h.a && t.b < h.b)) return false;
+  }
+  return true;
+}
+
+bool shortcuts_apply(const Limits& lim) { return !lim.twist_window; }
+
 double candidate_estimate(const Layer& a, const Layer& b, const Limits& lim) {
   const std::int64_t n = max_index(a, b, lim);
   if (n < 1) return 0.0;
@@ -108,18 +118,10 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
   const bool window = lim.twist_window && lim.twist_hi - lim.twist_lo + 2.0 * lean_deg < 360.0;
   const double mid = (lim.twist_lo + lim.twist_hi) * 0.5, half = (lim.twist_hi - lim.twist_lo) * 0.5 + lean_deg;
 
-  const bool shortcut = !lim.twist_window;
+  const bool shortcut = shortcuts_apply(lim);
   const double sector =
       shortcut && shortcuts.b_turns > 1 ? 360.0 / static_cast<double>(shortcuts.b_turns) : 360.0;
-  // Whether a sublattice of A is the smallest of those A's rotations make of it.
-  auto smallest_of_its_turns = [&](const IMat2& h) {
-    if (!shortcut) return true;
-    for (const IMat2& w : shortcuts.a_rotations) {
-      const IMat2 t = hermite(mul(h, w));
-      if (t.a < h.a || (t.a == h.a && t.b < h.b)) return false;
-    }
-    return true;
-  };
+
   const std::vector<Partner> list = partners(b, partner_bound(a, lim, nmax), sector);
   for (std::int64_t n = 1; n <= nmax; ++n) {
     const double area_u = static_cast<double>(n) * a.area;
@@ -127,7 +129,7 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
       if (n % d != 0) continue;
       const std::int64_t first = n / d;
       for (std::int64_t off = 0; off < d; ++off) {
-        if (!smallest_of_its_turns(IMat2{first, off, 0, d})) continue;
+        if (shortcut && !smallest_of_its_turns(IMat2{first, off, 0, d}, shortcuts.a_rotations)) continue;
         const IMat2 pa = reduce(IMat2{first, off, 0, d}, a.basis);
         const Vec2 u1 = combine(pa.a, pa.b, a.basis), u2 = combine(pa.c, pa.d, a.basis);
         const double len1 = norm(u1), len_u2 = norm(u2);

@@ -63,6 +63,15 @@ struct Shortcuts {
   std::vector<IMat2> a_rotations;
 };
 
+// Whether the sublattice with Hermite normal form h is the one the search
+// walks among those the rotations (rows over A's vectors) make of it: no
+// rotation gives a smaller form.
+bool smallest_of_its_turns(const IMat2& h, const std::vector<IMat2>& rotations);
+
+// Whether the shortcuts apply to a search within these limits (every twist
+// wanted).
+bool shortcuts_apply(const Limits& lim);
+
 // Every correspondence within the limits, once per sublattice pair and
 // pairing of rows (but for those the shortcuts leave out).
 void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found,

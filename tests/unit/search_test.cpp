@@ -38,9 +38,9 @@ Layer oblique() { return layer({2.7, 0.0, 0.9, 3.1}, {"X", "Y"}, {{0, 0.0, {0.0,
 // The ranked matches of a search, merged by the layers' symmetry.
 std::vector<Match> run(const Layer& a, const Layer& b, const Limits& lim, bool shortcuts) {
   const auto sa = latticefit::find_symmetry(a, false), sb = latticefit::find_symmetry(b, false);
-  latticefit::Collector collect(a, b, lim, latticefit::structure_group(sa, sb, false), {});
   latticefit::Shortcuts cut;
   if (shortcuts) cut = {sb.rotations.size(), sa.rotations};
+  latticefit::Collector collect(a, b, lim, latticefit::structure_group(sa, sb, false), {}, cut.a_rotations);
   latticefit::search(a, b, lim, [&](const latticefit::Hit& h) { collect.add(h); }, cut);
   return collect.ranked();
 }
