@@ -29,6 +29,33 @@ std::string temporary_beside(const std::string& path, const std::string& suffix)
   }
 }
 
+// shift_<i>_<j>, the name of one image's directory.
+bool image_directory_name(const std::string& name) {
+  const std::string prefix = "shift_";
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = name.substr(prefix.size());
+  const std::size_t bar = rest.find('_');
+  auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+  return bar != std::string::npos && digits(rest.substr(0, bar)) && digits(rest.substr(bar + 1));
+}
+
+// The first entry of an earlier scan's directory that no scan writes (its
+// table, and shift_<i>_<j> directories holding a POSCAR only); empty when
+// there is none. A directory that holds anything else is not replaced.
+std::string foreign_entry(const std::string& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto st = it->symlink_status(ec);
+    if (name == kTableName && fs::is_regular_file(st)) continue;
+    if (!image_directory_name(name) || !fs::is_directory(st)) return name;
+    for (fs::directory_iterator in(it->path(), ec), stop; !ec && in != stop; in.increment(ec))
+      if (in->path().filename() != "POSCAR" || !fs::is_regular_file(in->symlink_status(ec)))
+        return name + "/" + in->path().filename().string();
+  }
+  return ec ? std::string("(the directory cannot be read: ") + ec.message() + ")" : std::string();
+}
+
 }  // namespace
 
 Staged stage_directory(const std::string& path, bool force) {
@@ -47,6 +74,8 @@ Staged stage_directory(const std::string& path, bool force) {
         refuse(path, std::string("exists and is not empty; not mixed with a new scan (remove it, choose another "
                                  "--out, or give --force to replace an earlier scan)"));
       if (!scan) refuse(path, std::string("holds no ") + kTableName + ", so it is not an earlier scan; not replaced");
+      if (std::string other = foreign_entry(clean); !other.empty())
+        refuse(path, "holds " + other + ", which no scan writes; not replaced");
       s.replaces = true;
     }
   }

@@ -26,7 +26,8 @@ struct Staged {
 inline constexpr const char* kTableName = "shifts.csv";
 
 // Stages the scan directory: path must not exist, or be an empty directory,
-// or (with force) a directory that holds an earlier scan's kTableName. The
+// or (with force) a directory that holds an earlier scan's kTableName and
+// nothing a scan does not write. The
 // temporary directory is created here.
 Staged stage_directory(const std::string& path, bool force);
 

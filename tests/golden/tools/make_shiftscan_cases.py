@@ -59,6 +59,16 @@ CASES_TABLE = {
     "force_replaces_earlier_scan": (homobilayer(), PAIR + ["--grid", "1", "--force"],
                                     "mkdir -p shifts/shift_5_5\necho old > shifts/shifts.csv\n"
                                     "echo old > shifts/shift_5_5/POSCAR\n", None),
+    # an earlier scan with a file of the user's, or a result computed in an
+    # image's directory: --force replaces only what a scan writes
+    "force_keeps_a_scan_with_other_files": (homobilayer(), PAIR + ["--grid", "1", "--force"],
+                                            "mkdir -p shifts/shift_5_5\necho old > shifts/shifts.csv\n"
+                                            "echo old > shifts/shift_5_5/POSCAR\necho mine > shifts/notes.txt\n",
+                                            None),
+    "force_keeps_a_scan_with_results": (homobilayer(), PAIR + ["--grid", "1", "--force"],
+                                        "mkdir -p shifts/shift_5_5\necho old > shifts/shifts.csv\n"
+                                        "echo old > shifts/shift_5_5/POSCAR\necho energy > shifts/shift_5_5/OUTCAR\n",
+                                        None),
     "dir_not_empty": (homobilayer(), PAIR, "mkdir shifts\necho mine > shifts/notes.txt\n", None),
     "dir_is_a_file": (homobilayer(), PAIR, "echo mine > shifts\n", None),
     "force_refuses_what_is_not_a_scan": (homobilayer(), PAIR + ["--force"],
