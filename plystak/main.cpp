@@ -92,11 +92,8 @@ void plystak_main() {
     textio::refuse("plystak: " + why + ", POSCAR not written");
 
   const lattice::LatticeMatrix CELL_A = stacking::in_lengths(A.AL, FACTOR_A), CELL_B = stacking::in_lengths(B.AL, FACTOR_B);
-  for (const auto& line : plystak::misfit_warnings({"A", "SUPERCELL_A.vasp", CELL_A}, {"B", "SUPERCELL_B.vasp", CELL_B}, MEAN))
+  for (const auto& line : misfit::stack_warnings("plystak", {"A", "SUPERCELL_A.vasp", CELL_A}, {"B", "SUPERCELL_B.vasp", CELL_B}, MEAN))
     textio::warn(line);
-  for (const auto& line : {plystak::plane_warning({"A", "SUPERCELL_A.vasp", CELL_A}),
-                           plystak::plane_warning({"B", "SUPERCELL_B.vasp", CELL_B})})
-    if (!line.empty()) textio::warn(line);
 
   textio::open_unit(channels::kStructureOut, "POSCAR");
   textio::rewind_unit(channels::kStructureOut);

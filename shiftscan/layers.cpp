@@ -2,6 +2,7 @@
 
 #include <filesystem>  // existence of an input before it is opened
 
+#include "misfit.h"   // stack_warnings
 #include "outputs.h"  // FileError
 #include "scan_channels.h"
 #include "supercell_input.h"
@@ -32,7 +33,13 @@ Layers read_layers(const std::string& path_a, const std::string& path_b) {
   double factor_a = stacking::prepare_layer(l.A, {0.0, 0.0, 0.0});
   double factor_b = lattice::length_factor(l.B_read.SCALE, l.B_read.AL);
   l.mean = stacking::written_cell(l.A_read, factor_a, l.B_read, factor_b);
+  l.cell_a = stacking::in_lengths(l.A_read.AL, factor_a);
+  l.cell_b = stacking::in_lengths(l.B_read.AL, factor_b);
   return l;
+}
+
+std::vector<std::string> pair_warnings(const Layers& l, const std::string& path_a, const std::string& path_b) {
+  return misfit::stack_warnings("shiftscan", {"A", path_a, l.cell_a}, {"B", path_b, l.cell_b}, l.mean);
 }
 
 Image stack_image(const Layers& l, double VACUUM, double DIST, const poscar::Vec3& off) {

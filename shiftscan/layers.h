@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>  // paths
+#include <vector>  // warning lines
 
 #include "heterostructure.h"  // Stack, the records
 #include "lattice.h"          // LatticeMatrix
@@ -15,11 +16,17 @@ struct Layers {
   poscar::Structure A_read, B_read;  // as read: fractions of each supercell
   poscar::Structure A;               // A prepared with the origin 0 0 0
   lattice::LatticeMatrix mean;       // the written in-plane cell
+  lattice::LatticeMatrix cell_a, cell_b;  // each layer's lattice in lengths
 };
 
 // Reads both supercells (a missing one is a FileError, not created);
 // a layer that cannot be stacked is refused in plystak's words.
 Layers read_layers(const std::string& path_a, const std::string& path_b);
+
+// plystak's warnings on the pair (misfit, handedness, a layer out of the xy
+// plane) in shiftscan's name, the layers named by their files: the same for
+// every image, so given once per run.
+std::vector<std::string> pair_warnings(const Layers& l, const std::string& path_a, const std::string& path_b);
 
 // One image: both tables in fractions of the combined cell, and its heights.
 struct Image {

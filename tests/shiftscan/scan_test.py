@@ -17,8 +17,9 @@ a 1 x 1 graphene homobilayer):
     cell, frame k holding the atoms of image k;
   - a write refused half-way leaves no scan and no temporary behind.
 On the inputs of plystak's own golden runs (CR LF, Cartesian, selective
-dynamics, scale factors, layers across the face), every image of a small
-scan is plystak's POSCAR too.
+dynamics, scale factors, layers across the face, a misfit warning), every
+image of a small scan is plystak's POSCAR too, and shiftscan gives plystak's
+warnings once in its own name.
 Missing modules are a failure, never a skip.
 """
 import csv
@@ -194,9 +195,10 @@ def failed_write(name, shiftscan, d):
 def plystak_cases(plystak, shiftscan, golden):
     """On the inputs of plystak's golden runs that answer 0 0 0 for A (CR LF
     records, Cartesian positions, selective dynamics, scale factors and
-    volumes, layers across the cell's face, wide lattices), every image of a
-    2 x 2 scan over the supercell is plystak's POSCAR for its B origin."""
-    seen = 0
+    volumes, layers across the cell's face, wide lattices, a misfit), every
+    image of a 2 x 2 scan over the supercell is plystak's POSCAR for its B
+    origin, and shiftscan's standard error is plystak's warnings, once each."""
+    seen = warned = 0
     for case in sorted(os.listdir(golden)):
         folder = os.path.join(golden, case)
         try:
@@ -215,11 +217,18 @@ def plystak_cases(plystak, shiftscan, golden):
             for n in os.listdir(os.path.join(folder, "in")):
                 with open(os.path.join(folder, "in", n), "rb") as src, open(os.path.join(d, n), "wb") as dst:
                     dst.write(src.read())
-            run([shiftscan, "SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", answers[0], "--distance", answers[1],
-                 "--grid", "2"], d)
+            scan = subprocess.run([shiftscan, "SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", answers[0],
+                                   "--distance", answers[1], "--grid", "2"], cwd=d, capture_output=True)
+            check(scan.returncode == 0, f"plystak case {case}: shiftscan exited {scan.returncode}")
             rows = read_table(os.path.join(d, "shifts", "shifts.csv"))
             seen += 1
-            run([plystak], d, f"{answers[0]}\n{answers[1]}\n0 0 0\n0 0 0\n".encode())
+            first = subprocess.run([plystak], cwd=d, input=f"{answers[0]}\n{answers[1]}\n0 0 0\n0 0 0\n".encode(),
+                                   capture_output=True)
+            # plystak's warnings on the pair, each once for the whole scan of 4 images, in shiftscan's name.
+            said = [line.replace("plystak: ", "shiftscan: ", 1) for line in first.stderr.decode().splitlines()]
+            check(scan.stderr.decode().splitlines() == said,
+                  f"plystak case {case}: shiftscan warned {scan.stderr!r} where plystak warned {first.stderr!r}")
+            warned += bool(said)
             for r in rows:
                 with open(os.path.join(d, "shifts", f"shift_{r['i']}_{r['j']}", "POSCAR"), "rb") as f:
                     image = f.read()
@@ -227,6 +236,7 @@ def plystak_cases(plystak, shiftscan, golden):
                 with open(os.path.join(d, "POSCAR"), "rb") as f:
                     check(image == f.read(), f"plystak case {case}: image {r['i']},{r['j']} is not plystak's POSCAR")
     check(seen >= 5, f"only {seen} of plystak's golden cases fit the comparison: the check would prove little")
+    check(warned >= 1, "none of plystak's golden cases that fit gives a warning: the warnings went unchecked")
 
 
 def main(cellfit, orthofit, cellgrow, plystak, shiftscan, examples):

@@ -311,7 +311,7 @@ TEST(MisfitWarnings, PrincipalStrainsHandednessAndAngle) {
   };
   for (const auto& r : rows) {
     auto mean = stacking::mean_cell(r.a, r.b);
-    auto lines = plystak::misfit_warnings({"A", "SUPERCELL_A.vasp", r.a}, {"B", "SUPERCELL_B.vasp", r.b}, mean);
+    auto lines = misfit::misfit_warnings("plystak", {"A", "SUPERCELL_A.vasp", r.a}, {"B", "SUPERCELL_B.vasp", r.b}, mean);
     EXPECT_EQ(lines, r.lines) << r.name;
   }
 }
@@ -338,7 +338,7 @@ TEST(PlaneWarning, VectorsOutOfTheXyPlane) {
       {"plane tilted by 1 degree", {{{{2.46, 0, 0.0429}, {-1.23, 2.130422, 0}, {0, 0, 20}}}},
        "plystak: warning: layer A (SUPERCELL_A.vasp): vectors 1 and 2 have z parts 0.042900 and 0.000000" + tail},
   };
-  for (const auto& r : rows) EXPECT_EQ(plystak::plane_warning({"A", "SUPERCELL_A.vasp", r.cell}), r.line) << r.name;
+  for (const auto& r : rows) EXPECT_EQ(misfit::plane_warning("plystak", {"A", "SUPERCELL_A.vasp", r.cell}), r.line) << r.name;
 }
 
 }  // namespace
