@@ -30,6 +30,7 @@ constexpr std::size_t kRecordLimit = message::kRecordLimitBytes;
 struct TextUnit {
   int fd = -1;
   bool console = false;  // output record by record, descriptor not ours
+  bool special = false;  // a FIFO or device: a read may wait for its writer
   std::string path;      // absolute, as reports show it
   // A name that is not a regular file (a FIFO, a device) is opened when it
   // is first used: read-only for a read, so a FIFO ends when its writers
@@ -333,7 +334,12 @@ std::string_view buffered(int unit, std::size_t want, bool& to_end) {
   if (found == nullptr || found->console) return {};
   TextUnit& u = *found;
   open_deferred(u, O_RDONLY, unit);
-  while (u.rlen - u.rpos < want && !u.eof) read_more(u, unit, want - (u.rlen - u.rpos));
+  // A FIFO or device is read only while what is here holds no whole
+  // record: a read could wait for a writer the statements do not need.
+  while (u.rlen - u.rpos < want && !u.eof) {
+    if (u.special && std::memchr(u.rbuf.data() + u.rpos, '\n', u.rlen - u.rpos) != nullptr) break;
+    read_more(u, unit, want - (u.rlen - u.rpos));
+  }
   to_end = u.eof;
   return std::string_view(u.rbuf.data() + u.rpos, u.rlen - u.rpos);
 }
@@ -534,6 +540,7 @@ void open_unit(int unit, std::string_view name) {
   const bool missing = !exists && errno == ENOENT;
   if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     u.deferred = n.path;
+    u.special = true;
   } else {
     u.fd = open_path(n.path, O_RDWR | O_CREAT, unit, n.abs);
     if (exists && S_ISREG(st.st_mode)) u.size_at_open = st.st_size;

@@ -93,7 +93,8 @@ std::vector<Field> fields(const Match& m, std::size_t n, std::size_t written) {
 }
 
 void print_rows(const std::vector<Match>& rows, std::size_t count, std::size_t written) {
-  static const textio::Format row("(I5,2I8,I9,2F10.2,F10.4,6F9.4,2F9.3,F8.2,A)");
+  // The counts as texts right-justified in their fields: they may pass 2^31.
+  static const textio::Format row("(A5,2A8,A9,2F10.2,F10.4,6F9.4,2F9.3,F8.2,A)");
   line(kConsoleOut,
        "    #  cells A  cells B    atoms    area A    area B     twist   strain of B on A    layer A in stack"
        "   layer B in stack     |A1|     |A2|  angle  merged  files");
@@ -106,9 +107,10 @@ void print_rows(const std::vector<Match>& rows, std::size_t count, std::size_t w
     tail.resize(tail.size() < 8 ? 8 : tail.size(), ' ');
     const std::string ta = tran_a_name(k + 1, written);
     if (!ta.empty()) tail += "  " + ta + " " + tran_b_name(k + 1, written);
+    const std::string n = std::to_string(k + 1), ca = std::to_string(m.cells_a), cb = std::to_string(m.cells_b),
+                      atoms = std::to_string(m.atoms_a + m.atoms_b);
     const std::array<textio::Item, 17> items{
-        static_cast<std::int32_t>(k + 1), static_cast<std::int32_t>(m.cells_a), static_cast<std::int32_t>(m.cells_b),
-        static_cast<std::int32_t>(m.atoms_a + m.atoms_b), m.area_a, m.area_b, m.twist_deg,
+        textio::Item(n), textio::Item(ca), textio::Item(cb), textio::Item(atoms), m.area_a, m.area_b, m.twist_deg,
         m.strain.e1 * 100.0, m.strain.e2 * 100.0, m.stacked.layer_a.e1 * 100.0,
         m.stacked.layer_a.e2 * 100.0, m.stacked.layer_b.e1 * 100.0, m.stacked.layer_b.e2 * 100.0, m.len_a1, m.len_a2, m.angle_a, textio::Item(tail)};
     textio::write_formatted(kConsoleOut, row, items);

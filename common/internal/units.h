@@ -29,8 +29,9 @@ std::string_view without_return(std::string_view record);
 
 // The bytes of a file channel not yet read by a statement, from its current
 // position: at least `want` of them, read as needed, unless the file ends
-// first (then to_end is set and the view runs to the end). Valid until the
-// next call for that channel. Empty for the console.
+// first (then to_end is set and the view runs to the end). A FIFO or device
+// is read only until the bytes hold a whole record. Valid until the next
+// call for that channel. Empty for the console.
 std::string_view buffered(int unit, std::size_t want, bool& to_end);
 
 // Moves a channel's position over `bytes` bytes of what buffered gave.

@@ -4,10 +4,17 @@
 // parallel writer must be the bytes of one put per record.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>     // open
+#include <sys/stat.h>  // mkfifo
+#include <unistd.h>    // write, close
+
 #include <algorithm>  // mismatch
 #include <array>
+#include <atomic>   // the reader is done
+#include <chrono>   // the writer's patience
 #include <cstring>  // memcmp
 #include <optional>
+#include <thread>   // a FIFO's writer
 #include <string>
 #include <vector>
 
@@ -175,6 +182,40 @@ TEST_F(Chunks, ManyRecordsOnTheMachinesThreads) {
     for (std::size_t i = 0; i < n; ++i) content += i == at ? "0.5 , 0.25 0.125\n" : plain(i);
     expect_same(content, n, plan, "comma at record " + std::to_string(at));
   }
+}
+
+// A FIFO whose writer keeps it open: the records the statements need are
+// read, and no read waits for bytes beyond them.
+TEST_F(Chunks, AFifoIsReadNoFurtherThanItsRecords) {
+  // A hand-over near the end leaves the last records in the buffer, fewer
+  // bytes than a round asks for.
+  std::string content;
+  for (std::size_t i = 0; i < kRecordsInFile; ++i) content += i == kRecordsInFile - 3 ? "0.5,0.25,0.125\n" : plain(i);
+  content += "after the positions\n";
+  const Outcome expected = run(content, kRecordsInFile, nullptr);
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  std::atomic<bool> read_done{false};
+  bool writer_gave_up = false;
+  std::thread writer([&] {
+    const int fd = ::open("pipe", O_WRONLY);
+    if (fd < 0) return;
+    if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) writer_gave_up = true;
+    // Open until the reader is done; a reader that waits for more would
+    // hang, so the writer closes after a long while and says so.
+    for (int k = 0; k < 2000 && !read_done; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    writer_gave_up = writer_gave_up || !read_done;
+    ::close(fd);
+  });
+  textio::open_unit(17, "pipe");
+  std::vector<Row> rows(kRecordsInFile, Row{kKeep, kKeep, kKeep});
+  std::string line(40, ' ');
+  textio::chunks::read_triples(17, rows, kTiny);
+  textio::read_record(17, line);
+  read_done = true;
+  writer.join();
+  EXPECT_FALSE(writer_gave_up);
+  EXPECT_TRUE(same_bits(rows, expected.rows));
+  EXPECT_EQ(line, expected.next);
 }
 
 // ---- writing --------------------------------------------------------------
