@@ -1,6 +1,6 @@
 #include "matches.h"
 
-#include <algorithm>  // sort
+#include <algorithm>  // sort, equal
 #include <cmath>      // fabs, llround
 
 #include "pair_alignment.h"  // crossed_match: when cellgrow --pair exchanges B's axes
@@ -62,11 +62,13 @@ void Collector::add(const Hit& h) {
   Class cls;
   cls.key = variants.front().key;
   const auto id = static_cast<std::uint32_t>(classes_.size());
+  bool walked = true;  // for the sublattice of A of this run of keys (sorted, they come together)
   for (std::size_t v = 0; v < variants.size(); ++v) {
     const Key& k = variants[v].key;
     if (v > 0 && k == variants[v - 1].key) continue;
-    // Remembered only where the search can meet it again.
-    if (walked_.empty() || smallest_of_its_turns({k[0], k[1], k[2], k[3]}, walked_)) seen_.insert(k, id);
+    const bool same_a = v > 0 && std::equal(k.begin(), k.begin() + 4, variants[v - 1].key.begin());
+    if (!same_a) walked = walked_.empty() || smallest_of_its_turns({k[0], k[1], k[2], k[3]}, walked_);
+    if (walked) seen_.insert(k, id);  // remembered only where the search can meet it again
     const double tw = correspondence_twist(a_, b_, variants[v].c);
     if (!twist_allowed(lim_, tw)) continue;
     ++cls.variants;
