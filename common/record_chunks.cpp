@@ -1,14 +1,14 @@
 // The parallel record paths behind read_triples and write_records.
 #include "record_chunks.h"
 
-#include <algorithm>  // min
-#include <array>      // rows
-#include <atomic>     // the next part to take
-#include <functional> // jobs
-#include <cstring>    // memchr
-#include <optional>   // the crew, only for long runs
-#include <string>     // rendered records
-#include <vector>     // shares
+#include <algorithm>   // min, max, copy
+#include <array>       // rows
+#include <atomic>      // the next part to take
+#include <cstring>     // memchr
+#include <functional>  // jobs
+#include <optional>    // the crew, only for long runs
+#include <string>      // rendered records
+#include <vector>      // shares, parts
 
 #include "crew.h"
 #include "edit.h"
@@ -131,8 +131,8 @@ void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& p
     std::string_view block = units::buffered(unit, threads * share_bytes, to_end);
     if (!to_end) block = block.substr(0, block.rfind('\n') + 1);  // whole records only (none: empty)
     const std::size_t left = rows.size() - done;
-    const std::vector<std::string_view> parts = cut(block, static_cast<unsigned>(std::min<std::size_t>(
-                                                              std::size_t{threads} * kPartsPerThread, 1 + block.size() / part_bytes)));
+    const std::size_t most_parts = std::min<std::size_t>(std::size_t{threads} * kPartsPerThread, 1 + block.size() / part_bytes);
+    const std::vector<std::string_view> parts = cut(block, static_cast<unsigned>(most_parts));
     if (shares.size() < parts.size()) shares.resize(parts.size());
     const std::size_t limit = std::min(left, std::max<std::size_t>(1, plan.part_rows));
     each_part(crew, parts.size(), [&](std::size_t j) { convert(parts[j], limit, shares[j]); });
