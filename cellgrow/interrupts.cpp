@@ -12,10 +12,11 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The handler reads only these fixed buffers: a slot is filled before it is
 // marked used, and marked unused before it is reused.
-constexpr std::size_t kMaxRemoved = 8;
+constexpr std::size_t kMaxRemoved = 64;
 constexpr std::size_t kPathMax = 4096;
 char g_paths[kMaxRemoved][kPathMax];
 volatile sig_atomic_t g_used[kMaxRemoved];
+const char* g_program = "";
 
 void put_err(const char* text) {
   std::size_t n = std::strlen(text);
@@ -30,9 +31,10 @@ void put_err(const char* text) {
 void on_interrupt(int sig) {
   for (std::size_t i = 0; i < kMaxRemoved; ++i)
     if (g_used[i]) ::unlink(g_paths[i]);
-  put_err(sig == SIGINT ? "cellgrow: interrupted (SIGINT)\n"
-          : sig == SIGTERM ? "cellgrow: interrupted (SIGTERM)\n"
-                           : "cellgrow: interrupted (SIGHUP)\n");
+  put_err(g_program);
+  put_err(sig == SIGINT ? ": interrupted (SIGINT)\n"
+          : sig == SIGTERM ? ": interrupted (SIGTERM)\n"
+                           : ": interrupted (SIGHUP)\n");
   ::_exit(128 + sig);
 }
 
@@ -45,7 +47,8 @@ sigset_t interrupt_set() {
 
 }  // namespace
 
-void install_interrupt_handlers() {
+void install_interrupt_handlers(const char* program) {
+  g_program = program;
   struct sigaction sa {};
   sa.sa_handler = on_interrupt;
   sa.sa_mask = interrupt_set();  // one handler at a time

@@ -1,6 +1,7 @@
-// cellgrow's temporary files on an interrupt: SIGINT, SIGTERM and SIGHUP
-// remove the files registered here and end the program with status 128 +
-// the signal number. A signal ignored at start stays ignored.
+// The temporary files of cellgrow and latticefit on an interrupt: SIGINT,
+// SIGTERM and SIGHUP remove the files registered here, print "PROGRAM:
+// interrupted (SIGxxx)" and end the program with status 128 + the signal
+// number. A signal ignored at start stays ignored.
 #pragma once
 
 #include <signal.h>  // sigset_t
@@ -9,11 +10,12 @@
 
 namespace cellgrow {
 
-// Installs the handlers; called once at start.
-void install_interrupt_handlers();
+// Installs the handlers; called once at start with the program's name (a
+// text that lives as long as the program).
+void install_interrupt_handlers(const char* program);
 
-// Adds a file to remove on an interrupt (eight at most at once; the
-// program has four at most).
+// Adds a file to remove on an interrupt (64 at most at once: cellgrow has
+// four, latticefit one per file it writes, 42 with its defaults).
 void remove_on_interrupt(const std::string& path);
 
 // Takes a file off that list (it was renamed into place or removed).

@@ -7,19 +7,24 @@
 
 #include "cell_file.h"       // read_cell, read_matrix, InputError
 #include "lattice.h"         // LatticeMatrix
-#include "console.h"         // print, to_stderr, summary
+#include "console.h"         // print, to_stderr
 #include "interrupts.h"      // temporaries removed on an interrupt
 #include "options.h"         // parse_options
 #include "output_files.h"    // the output transaction
 #include "stacking.h"        // mean_cell: the cell plystak makes of the two
-#include "pair_alignment.h"  // crossed_match, diagonal
 #include "strain_report.h"   // in_lengths, take_in_plane, report_strain
+#include "summary.h"         // summary
 #include "supercell.h"       // build
+#include "supercell_matrix.h"  // crossed_match, diagonal
 #include "textio.h"          // FailuresToCaller
 
 namespace {
 
 using namespace cellgrow;
+using console::print;
+using console::to_stderr;
+using supercell_matrix::crossed_match;
+using supercell_matrix::diagonal;
 
 // Channels: the inputs as the matchers number theirs, the outputs after them.
 constexpr int kCellA = 17, kMatrixA = 18, kCellB = 19, kMatrixB = 20;
@@ -124,6 +129,6 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   textio::guard_standard_descriptors();
-  cellgrow::install_interrupt_handlers();
+  cellgrow::install_interrupt_handlers("cellgrow");
   return run(argc, argv);
 }

@@ -8,6 +8,10 @@
 namespace cellgrow {
 namespace {
 
+using console::print;
+using console::print_lines;
+using console::to_stderr;
+
 constexpr const char* kUsage =
     "Usage: cellgrow [--keep-orientation] CELL TRAN OUT\n"
     "       cellgrow --pair [--aligned | --crossed] [--strain-on A|B|both]\n"

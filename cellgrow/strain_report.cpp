@@ -10,6 +10,8 @@
 namespace cellgrow {
 namespace {
 
+using console::to_stderr;
+
 // Strain above which a pair is most likely a mistake.
 constexpr double kStrainWarn = 0.10;
 

@@ -34,26 +34,6 @@ double wrap_written(double s) {
   return s;
 }
 
-std::int64_t determinant(const Matrix& m) {
-  const auto& a = m.m;
-  auto e = [&](int i, int j) { return static_cast<std::int64_t>(a[i][j]); };
-  return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
-         e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
-}
-
-std::int64_t cell_count(const Matrix& m) {
-  std::int64_t det = determinant(m);
-  return det < 0 ? -det : det;
-}
-
-poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L) {
-  poscar::LatticeMatrix s;
-  for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 3; ++c)
-      s.v[k][c] = (m.m[k][0] * L.v[0][c] + m.m[k][1] * L.v[1][c]) + m.m[k][2] * L.v[2][c];
-  return s;
-}
-
 std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Matrix& m) {
   // With x = r·L = s·(M·L), s = r·M^-1 = r·adj(M)/det(M). Write D = |det M|
   // and A = ±adj(M) with the sign of det M, so s = r·A / D.
@@ -118,15 +98,6 @@ std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Ma
 bool keeps_vector3(const Matrix& m) {
   const auto& a = m.m;
   return a[2][0] == 0 && a[2][1] == 0 && a[2][2] == 1 && a[0][2] == 0 && a[1][2] == 0;
-}
-
-Matrix exchange_axes(const Matrix& m) {
-  Matrix r = m;
-  for (int c = 0; c < 3; ++c) {
-    r.m[0][c] = m.m[1][c];
-    r.m[1][c] = -m.m[0][c];
-  }
-  return r;
 }
 
 double supercell_scale(double scale, const Matrix& m) {

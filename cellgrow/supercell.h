@@ -9,6 +9,7 @@
 #include "cell_file.h"  // Cell
 #include "lattice.h"    // standard_orientation
 #include "poscar.h"
+#include "supercell_matrix.h"  // determinant, cell_count, multiply, exchange_axes
 #include "tranfile.h"
 
 namespace cellgrow {
@@ -16,14 +17,11 @@ namespace cellgrow {
 using Matrix = tranfile::TransformationMatrix;
 using cell_file::Cell;
 
-// The determinant, exactly.
-std::int64_t determinant(const Matrix& m);
-
-// The number of cells in the supercell: |determinant|.
-std::int64_t cell_count(const Matrix& m);
-
-// Row k of the result: row k of m over the vectors of L.
-poscar::LatticeMatrix multiply(const Matrix& m, const poscar::LatticeMatrix& L);
+// The matrix rules, from their home in common/.
+using supercell_matrix::cell_count;
+using supercell_matrix::determinant;
+using supercell_matrix::exchange_axes;
+using supercell_matrix::multiply;
 
 // The fractional coordinates in the supercell of rows m of every image
 // r + n (n an integer vector) of every position r that lies in [0, 1) along
@@ -43,10 +41,6 @@ double wrap_written(double s);
 // are kept as read, not wrapped (a layer that crosses the cell's z = 0 face
 // stays whole).
 bool keeps_vector3(const Matrix& m);
-
-// Rows m with vectors 1 and 2 exchanged by a quarter turn: new row 1 = row 2,
-// new row 2 = minus row 1; the determinant is kept.
-Matrix exchange_axes(const Matrix& m);
 
 // The scale factor of the supercell: a positive one as it is, a negative
 // one (a target volume) times |det m|.

@@ -5,6 +5,7 @@
 #include <algorithm>   // sort, unique
 #include <filesystem>  // rename, remove, directory listing
 
+#include "interrupts.h"    // temporaries removed on an interrupt
 #include "output_place.h"  // symlinks followed, devices written in place
 #include "textio.h"        // open_unit, open_new_unit, rewind_unit, close_all_units, Failure
 
@@ -43,7 +44,9 @@ void OutputFiles::open(int unit, const std::string& path) {
     const std::string stem = "." + p.filename().string() + ".latticefit-" + std::to_string(::getpid());
     for (int k = 0;; ++k) {
       const std::string temp = (p.parent_path() / (stem + (k ? "-" + std::to_string(k) : std::string()))).string();
+      cellgrow::InterruptsHeld held;  // created and registered as one step
       if (!textio::open_new_unit(unit, temp)) continue;
+      cellgrow::remove_on_interrupt(temp);
       entries_.push_back({path, place.target, temp, unit});
       return;
     }
@@ -74,6 +77,7 @@ void OutputFiles::commit() {
     std::error_code ec;
     fs::rename(e.temp, e.target, ec);
     if (ec) throw OutputError("latticefit: cannot write " + e.path + ": " + ec.message());
+    cellgrow::keep_on_interrupt(e.temp);
   }
   entries_.clear();
 }
@@ -86,7 +90,10 @@ void OutputFiles::discard() {
   }
   std::error_code ec;
   for (const auto& e : entries_)
-    if (!e.temp.empty()) fs::remove(e.temp, ec);
+    if (!e.temp.empty()) {
+      fs::remove(e.temp, ec);
+      cellgrow::keep_on_interrupt(e.temp);
+    }
   entries_.clear();
 }
 

@@ -11,6 +11,7 @@
 #include "cell_file.h"  // InputError
 #include "equivalence.h"
 #include "files.h"
+#include "interrupts.h"  // temporaries removed on an interrupt
 #include "layer.h"
 #include "matches.h"
 #include "report.h"
@@ -343,6 +344,7 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   textio::guard_standard_descriptors();
+  cellgrow::install_interrupt_handlers("latticefit");
   const Options o = parse(argc, argv);
   const textio::FailuresToCaller failures;
   try {

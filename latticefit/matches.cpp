@@ -3,7 +3,7 @@
 #include <algorithm>  // sort, equal
 #include <cmath>      // fabs, llround
 
-#include "pair_alignment.h"  // crossed_match: when cellgrow --pair exchanges B's axes
+#include "supercell_matrix.h"  // crossed_match: when cellgrow --pair exchanges B's axes
 
 namespace latticefit {
 namespace {
@@ -87,7 +87,7 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
   m.c.pa = reduce(c.pa, a.basis, &w);
   m.c.pb = mul(w, c.pb);
   Mat2 u = apply(m.c.pa, a.basis), v = apply(m.c.pb, b.basis);
-  if (cellgrow::crossed_match(a.cell, as_file(m.c.pa), b.cell, as_file(m.c.pb))) {
+  if (supercell_matrix::crossed_match(a.cell, as_file(m.c.pa), b.cell, as_file(m.c.pb))) {
     const bool obtuse = dot(row1(u), row2(u)) < 0.0;
     m.c = {turned(m.c.pa, obtuse), turned(m.c.pb, obtuse)};
     u = apply(m.c.pa, a.basis), v = apply(m.c.pb, b.basis);

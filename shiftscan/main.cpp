@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cell_file.h"  // InputError
-#include "console.h"    // print, print_lines, to_stderr (cellgrow's console)
+#include "console.h"    // print, print_lines, to_stderr
 #include "grid.h"
 #include "layers.h"
 #include "options.h"
@@ -20,8 +20,8 @@
 
 namespace {
 
-using cellgrow::print;
-using cellgrow::to_stderr;
+using console::print;
+using console::to_stderr;
 using shiftscan::Options;
 
 int scan(const Options& o) {
@@ -45,7 +45,7 @@ int run(int argc, char** argv) {
     return 2;
   }
   if (o.help) {
-    cellgrow::print_lines(shiftscan::kUsage);
+    console::print_lines(shiftscan::kUsage);
     return 0;
   }
   if (o.version) {

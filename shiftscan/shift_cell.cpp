@@ -4,7 +4,7 @@
 #include "fit.h"
 #include "outputs.h"    // FileError
 #include "scan_channels.h"
-#include "supercell.h"  // exchange_axes: cellgrow's crossed-match rule
+#include "supercell_matrix.h"  // exchange_axes: B's matrix of a crossed match
 
 namespace shiftscan {
 namespace {
@@ -43,7 +43,7 @@ ShiftCell shift_cell(const Options& o, const Layers& l) {
   if (!fits(l.A_read, pa, o.tran_a)) throw misfit(o.tran_a, o.supercell_a);
   if (!fits(l.B_read, pb, o.tran_b)) {
     // A crossed match: cellgrow --pair builds B with its axes exchanged.
-    IMat2 x = in_plane(cellgrow::exchange_axes(mb), o.tran_b);
+    IMat2 x = in_plane(supercell_matrix::exchange_axes(mb), o.tran_b);
     if (!fits(l.B_read, x, o.tran_b)) throw misfit(o.tran_b, o.supercell_b);
     pb = x;
     sc.exchanged = true;

@@ -369,6 +369,12 @@ CASES = [
          cleanup=release_fifo("out.csv"), created={"out.csv<fifo>": "reference:out.csv"}, timeout=30),
     case("latticefit_csv_dev_full", "latticefit", args=LATTICEFIT_CSV, setup=symlink("/dev/full", "out.csv"),
          stderr="latticefit: cannot write out.csv: error during write", status=1),
+    # interrupted while the temporary of out.csv is there (the FIFO of --json
+    # has no reader, so the run waits at its open): the temporary goes
+    *[case("latticefit_%s_removes_temporary" % name.lower(), "latticefit", args=LATTICEFIT_CSV + ["--json", "jf"],
+           setup=fifo_output_unread("jf"), signal=(sig, "file:.out.csv.latticefit-"), timeout=30,
+           stderr="latticefit: interrupted (%s)" % name, status=128 + sig)
+      for name, sig in [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)]],
     case("shiftscan_frames_symlink", "shiftscan", args=SHIFTSCAN_FRAMES, earlier={"real": OLD_OUT},
          setup=symlink("real", "frames"), created={"real": "reference:frames"}, created_under="shifts"),
     case("shiftscan_frames_fifo", "shiftscan", args=SHIFTSCAN_FRAMES, setup=fifo_output("frames"),

@@ -4,7 +4,7 @@
 
 #include "textio.h"
 
-namespace cellgrow {
+namespace console {
 
 void print(std::string_view line) {
   static const textio::Format text("(A)");
@@ -21,13 +21,4 @@ void print_lines(std::string_view text) {
 
 void to_stderr(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
-std::string summary(const std::string& out, const Supercell& s, std::int64_t cells) {
-  std::int64_t atoms = 0;
-  for (auto c : s.counts) atoms += c;
-  std::string text = out + ": " + s.title + ", " + std::to_string(cells) + " cell(s), " + std::to_string(atoms) + " atoms (";
-  for (std::size_t i = 0; i < s.species.size(); ++i)
-    text += (i ? ", " : "") + s.species[i] + " " + std::to_string(s.counts[i]);
-  return text + ")";
-}
-
-}  // namespace cellgrow
+}  // namespace console
