@@ -129,6 +129,6 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   textio::guard_standard_descriptors();
-  cellgrow::install_interrupt_handlers("cellgrow");
+  interrupts::install_interrupt_handlers("cellgrow");
   return run(argc, argv);
 }

@@ -13,6 +13,9 @@ namespace cellgrow {
 namespace {
 
 namespace fs = std::filesystem;
+using interrupts::InterruptsHeld;
+using interrupts::keep_on_interrupt;
+using interrupts::remove_on_interrupt;
 
 [[noreturn]] void cannot_write(const Output& out, const std::string& why) {
   throw FileError{"cellgrow: cannot write " + out.path + ": " + why};

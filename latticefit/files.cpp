@@ -44,9 +44,9 @@ void OutputFiles::open(int unit, const std::string& path) {
     const std::string stem = "." + p.filename().string() + ".latticefit-" + std::to_string(::getpid());
     for (int k = 0;; ++k) {
       const std::string temp = (p.parent_path() / (stem + (k ? "-" + std::to_string(k) : std::string()))).string();
-      cellgrow::InterruptsHeld held;  // created and registered as one step
+      interrupts::InterruptsHeld held;  // created and registered as one step
       if (!textio::open_new_unit(unit, temp)) continue;
-      cellgrow::remove_on_interrupt(temp);
+      interrupts::remove_on_interrupt(temp);
       entries_.push_back({path, place.target, temp, unit});
       return;
     }
@@ -77,7 +77,7 @@ void OutputFiles::commit() {
     std::error_code ec;
     fs::rename(e.temp, e.target, ec);
     if (ec) throw OutputError("latticefit: cannot write " + e.path + ": " + ec.message());
-    cellgrow::keep_on_interrupt(e.temp);
+    interrupts::keep_on_interrupt(e.temp);
   }
   entries_.clear();
 }
@@ -92,7 +92,7 @@ void OutputFiles::discard() {
   for (const auto& e : entries_)
     if (!e.temp.empty()) {
       fs::remove(e.temp, ec);
-      cellgrow::keep_on_interrupt(e.temp);
+      interrupts::keep_on_interrupt(e.temp);
     }
   entries_.clear();
 }

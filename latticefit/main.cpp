@@ -344,7 +344,7 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   textio::guard_standard_descriptors();
-  cellgrow::install_interrupt_handlers("latticefit");
+  interrupts::install_interrupt_handlers("latticefit");
   const Options o = parse(argc, argv);
   const textio::FailuresToCaller failures;
   try {

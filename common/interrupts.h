@@ -1,4 +1,4 @@
-// The temporary files of cellgrow and latticefit on an interrupt: SIGINT,
+// The temporary files of our own programs on an interrupt: SIGINT,
 // SIGTERM and SIGHUP remove the files registered here, print "PROGRAM:
 // interrupted (SIGxxx)" and end the program with status 128 + the signal
 // number. A signal ignored at start stays ignored.
@@ -8,7 +8,7 @@
 
 #include <string>  // paths
 
-namespace cellgrow {
+namespace interrupts {
 
 // Installs the handlers; called once at start with the program's name (a
 // text that lives as long as the program).
@@ -34,4 +34,4 @@ class InterruptsHeld {
   sigset_t before_;
 };
 
-}  // namespace cellgrow
+}  // namespace interrupts

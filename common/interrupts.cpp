@@ -5,7 +5,7 @@
 
 #include <cstring>  // strlen, memcpy
 
-namespace cellgrow {
+namespace interrupts {
 namespace {
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
@@ -83,4 +83,4 @@ InterruptsHeld::InterruptsHeld() {
 
 InterruptsHeld::~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
-}  // namespace cellgrow
+}  // namespace interrupts
