@@ -1,6 +1,6 @@
 #include "stacking.h"
 
-#include <algorithm>  // sort
+#include <algorithm>  // sort, find
 #include <cmath>      // isfinite
 
 namespace stacking {
@@ -18,15 +18,37 @@ lattice::LatticeMatrix mean_cell(const lattice::LatticeMatrix& a, const lattice:
   return m;
 }
 
+namespace {
+
+// The heights of column 3 in increasing order, into z, each distinct value
+// once when there are a few (a layer grown from a unit cell), all of them
+// otherwise; false when one is not finite. Equal values leave gaps of zero,
+// which never decide the widest gap, so either list decides it as all the
+// heights would.
+bool distinct_heights(const std::vector<poscar::Vec3>& pos, std::vector<double>& z) {
+  constexpr std::size_t kFew = 8;
+  bool few = true;
+  for (const auto& p : pos) {
+    if (!std::isfinite(p[2])) return false;
+    if (few && std::find(z.begin(), z.end(), p[2]) == z.end()) {
+      z.push_back(p[2]);
+      few = z.size() <= kFew;
+    }
+  }
+  if (!few) {
+    z.clear();
+    z.reserve(pos.size());
+    for (const auto& p : pos) z.push_back(p[2]);
+  }
+  std::sort(z.begin(), z.end());
+  return true;
+}
+
+}  // namespace
+
 void make_contiguous(std::vector<poscar::Vec3>& pos) {
   std::vector<double> z;
-  z.reserve(pos.size());
-  for (const auto& p : pos) {
-    if (!std::isfinite(p[2])) return;
-    z.push_back(p[2]);
-  }
-  if (z.size() < 2) return;
-  std::sort(z.begin(), z.end());
+  if (!distinct_heights(pos, z) || z.size() < 2) return;
   const double across = (z.front() + 1.0) - z.back();
   std::size_t widest = 0;
   for (std::size_t i = 1; i + 1 < z.size(); ++i)

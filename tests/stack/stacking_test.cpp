@@ -5,9 +5,12 @@
 // geometry (for instance 13.3 / 18.3 = 0.72677595628415...).
 #include <gtest/gtest.h>
 
+#include <algorithm>  // sort, max_element
 #include <cmath>
 #include <limits>
+#include <random>  // tables of heights
 #include <string>
+#include <utility>  // gaps
 #include <vector>
 
 #include "edit.h"
@@ -240,6 +243,49 @@ TEST(MakeContiguous, LayersAcrossTheCellFaceBecomeWhole) {
       EXPECT_EQ(pos[i][2], r.expected[i]) << r.name << ", atom " << i;
       EXPECT_EQ(pos[i][0], 0.25) << r.name;
     }
+  }
+}
+
+// The rule as it reads, over every height sorted (duplicates and all): the
+// gaps between neighbours, the first of the largest, the gap around the
+// period; what the distinct heights of make_contiguous must decide alike.
+void contiguous_by_full_sort(std::vector<Vec3>& pos) {
+  std::vector<double> z;
+  for (const auto& p : pos) z.push_back(p[2]);
+  std::sort(z.begin(), z.end());
+  std::vector<std::pair<double, double>> gaps;  // (size, the height below it)
+  for (std::size_t i = 0; i + 1 < z.size(); ++i) gaps.emplace_back(z[i + 1] - z[i], z[i]);
+  if (gaps.empty()) return;
+  const auto widest = std::max_element(gaps.begin(), gaps.end(),
+                                       [](const auto& a, const auto& b) { return a.first < b.first; });
+  if ((z.front() + 1.0) - z.back() >= widest->first) return;
+  for (auto& p : pos)
+    if (p[2] <= widest->second) p[2] += 1.0;
+}
+
+// Tables of a few heights repeated (a grown supercell) and of many, near
+// the face and in the middle, equal gaps included: the same result as the
+// rule over every height.
+TEST(MakeContiguous, DistinctHeightsDecideAsAllHeights) {
+  std::mt19937_64 rng(12);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const std::size_t kinds = 1 + rng() % 20;  // a few (<= 8) or more
+    std::vector<double> heights;
+    for (std::size_t k = 0; k < kinds; ++k) {
+      const int choice = static_cast<int>(rng() % 4);
+      double h = static_cast<double>(rng() % 1000) / 1000.0;         // on a grid: equal gaps
+      if (choice == 1) h = static_cast<double>(rng() % 1000) / 1e5;   // just above the face
+      if (choice == 2) h = 1.0 - static_cast<double>(rng() % 1000) / 1e5;  // just below it
+      heights.push_back(h);
+    }
+    std::vector<Vec3> pos;
+    const std::size_t atoms = 1 + rng() % 60;
+    for (std::size_t i = 0; i < atoms; ++i) pos.push_back({0.0, 0.0, heights[rng() % kinds]});
+    std::vector<Vec3> expected = pos;
+    contiguous_by_full_sort(expected);
+    stacking::make_contiguous(pos);
+    for (std::size_t i = 0; i < pos.size(); ++i)
+      ASSERT_EQ(pos[i][2], expected[i][2]) << "trial " << trial << ", atom " << i;
   }
 }
 
