@@ -1,31 +1,12 @@
 #include "lattice2d.h"
 
-#include <cmath>    // sqrt, llround, fabs
-#include <utility>  // swap
+#include <cmath>      // sqrt, llround, fabs
+#include <stdexcept>  // overflow_error
+#include <utility>    // swap
+
+#include "integer_lattice.h"  // hermite_basis: the form in checked integers
 
 namespace latticefit {
-namespace {
-
-// Bezout coefficients: x a + y b = g = gcd(a, b) >= 0.
-void bezout(std::int64_t a, std::int64_t b, std::int64_t& x, std::int64_t& y, std::int64_t& g) {
-  std::int64_t x0 = 1, y0 = 0, x1 = 0, y1 = 1, r0 = a, r1 = b;
-  while (r1 != 0) {
-    std::int64_t q = r0 / r1;
-    std::int64_t t = r0 - q * r1;
-    r0 = r1, r1 = t;
-    t = x0 - q * x1, x0 = x1, x1 = t;
-    t = y0 - q * y1, y0 = y1, y1 = t;
-  }
-  if (r0 < 0) r0 = -r0, x0 = -x0, y0 = -y0;
-  x = x0, y = y0, g = r0;
-}
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-}  // namespace
 
 double dot(Vec2 u, Vec2 v) { return u.x * v.x + u.y * v.y; }
 double cross(Vec2 u, Vec2 v) { return u.x * v.y - u.y * v.x; }
@@ -60,19 +41,15 @@ std::int64_t gcd(std::int64_t a, std::int64_t b) {
 }
 
 IMat2 hermite(const IMat2& P, IMat2* w) {
-  // Column 1 to (g, 0) by a matrix of determinant 1.
-  std::int64_t x, y, g;
-  bezout(P.a, P.c, x, y, g);
-  IMat2 W{x, y, -P.c / g, P.a / g};
-  IMat2 H = mul(W, P);
-  if (H.d < 0) {  // only when det P < 0
-    W.c = -W.c, W.d = -W.d;
-    H.c = -H.c, H.d = -H.d;
+  const integer_lattice::IVec2 rows[] = {{P.a, P.b}, {P.c, P.d}};
+  const auto form = integer_lattice::hermite_basis(rows);
+  if (!form) throw std::overflow_error("latticefit: a supercell matrix whose Hermite form does not fit in 64-bit integers");
+  const IMat2 H{(*form)[0][0], (*form)[0][1], (*form)[1][0], (*form)[1][1]};
+  if (w) {  // W = H P^-1 = H adj(P) / det P, exact
+    const std::int64_t D = det(P);
+    const IMat2 A = mul(H, IMat2{P.d, -P.b, -P.c, P.a});
+    *w = IMat2{A.a / D, A.b / D, A.c / D, A.d / D};
   }
-  std::int64_t k = floor_div(H.b, H.d);  // 0 <= b < d
-  H.b -= k * H.d;
-  W.a -= k * W.c, W.b -= k * W.d;
-  if (w) *w = W;
   return H;
 }
 

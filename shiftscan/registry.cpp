@@ -1,38 +1,19 @@
 #include "registry.h"
 
-#include <cmath>    // llround
+#include <cmath>    // llround, fabs
 #include <numeric>  // gcd
 #include <utility>  // swap
+#include <vector>   // generators
 
 namespace shiftscan {
 namespace {
 
-// Checked 64-bit arithmetic: false when the exact result does not fit.
-bool mul(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
-bool sub(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_sub_overflow(a, b, &out); }
-
-// x - q * y, checked.
-bool minus_multiple(std::int64_t x, std::int64_t q, std::int64_t y, std::int64_t& out) {
-  std::int64_t t;
-  return mul(q, y, t) && sub(x, t, out);
-}
-
-// x - q * y, checked; a result holding the one value without a negative
-// (INT64_MIN) counts as an overflow too, so every entry can be negated.
-bool row_minus_multiple(IVec2& x, std::int64_t q, const IVec2& y) {
-  return minus_multiple(x[0], q, y[0], x[0]) && minus_multiple(x[1], q, y[1], x[1]) && x[0] != INT64_MIN &&
-         x[1] != INT64_MIN;
-}
+using integer_lattice::checked_mul;
+using integer_lattice::row_minus_multiple;
 
 std::int64_t magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
-
-std::optional<std::int64_t> determinant(const IMat2& m) {
-  std::int64_t ad, bc, d;
-  if (!mul(m[0][0], m[1][1], ad) || !mul(m[0][1], m[1][0], bc) || !sub(ad, bc, d)) return std::nullopt;
-  return d;
-}
 
 std::optional<FracLattice> unit_lattice(const IMat2& p) {
   for (const auto& r : p)
@@ -47,43 +28,17 @@ std::optional<FracLattice> unit_lattice(const IMat2& p) {
   return l;
 }
 
-std::optional<IMat2> hermite_basis(const std::vector<IVec2>& generators) {
-  std::vector<IVec2> rows(generators);
-  for (const auto& r : rows)
-    if (r[0] == INT64_MIN || r[1] == INT64_MIN) return std::nullopt;
-  // Column 1: Euclid between every row and the pivot row, leaving one row
-  // with the gcd of the first entries and zeros below it.
-  if (rows.empty()) return std::nullopt;
-  IVec2 pivot = rows[0];
-  for (std::size_t k = 1; k < rows.size(); ++k) {
-    IVec2& r = rows[k];
-    while (r[0] != 0) {
-      if (!row_minus_multiple(pivot, pivot[0] / r[0], r)) return std::nullopt;
-      std::swap(pivot, r);
-    }
-  }
-  if (pivot[0] == 0) return std::nullopt;
-  if (pivot[0] < 0) pivot = {-pivot[0], -pivot[1]};
-  // Column 2 of the other rows: their gcd.
-  std::int64_t c = 0;
-  for (std::size_t k = 1; k < rows.size(); ++k) c = std::gcd(c, magnitude(rows[k][1]));
-  if (c == 0) return std::nullopt;
-  std::int64_t b = pivot[1] % c;
-  if (b < 0) b += c;
-  return IMat2{IVec2{pivot[0], b}, IVec2{0, c}};
-}
-
 std::optional<FracLattice> registry_lattice(const IMat2& p_a, const IMat2& p_b) {
   auto la = unit_lattice(p_a), lb = unit_lattice(p_b);
   if (!la || !lb) return std::nullopt;
   std::int64_t g = std::gcd(la->denominator, lb->denominator), l;
-  if (!mul(la->denominator / g, lb->denominator, l)) return std::nullopt;
+  if (!checked_mul(la->denominator / g, lb->denominator, l)) return std::nullopt;
   std::vector<IVec2> gens;
   for (const FracLattice* u : {&*la, &*lb}) {
     std::int64_t f = l / u->denominator;
     for (const auto& r : u->rows) {
       IVec2 s;
-      if (!mul(r[0], f, s[0]) || !mul(r[1], f, s[1])) return std::nullopt;
+      if (!checked_mul(r[0], f, s[0]) || !checked_mul(r[1], f, s[1])) return std::nullopt;
       gens.push_back(s);
     }
   }
@@ -100,7 +55,7 @@ std::int64_t cells_per_supercell(const FracLattice& l) {
   std::int64_t d = magnitude(*det);
   if (d == 0) return 0;
   std::int64_t g = std::gcd(l.denominator, d), n;
-  if (!mul(l.denominator / g, l.denominator / (d / g), n)) return 0;
+  if (!checked_mul(l.denominator / g, l.denominator / (d / g), n)) return 0;
   return n;
 }
 

@@ -5,16 +5,18 @@
 // denominator, in fractions of the supercell vectors 1 and 2.
 #pragma once
 
-#include <array>    // rows
+#include <array>    // the metric
 #include <cstdint>  // int64_t
 #include <optional> // a result that does not fit in 64 bits
-#include <vector>   // generators
+
+#include "integer_lattice.h"  // IVec2, IMat2, determinant, hermite_basis
 
 namespace shiftscan {
 
-// An in-plane integer vector and a 2x2 integer matrix held by rows.
-using IVec2 = std::array<std::int64_t, 2>;
-using IMat2 = std::array<IVec2, 2>;
+using integer_lattice::determinant;
+using integer_lattice::hermite_basis;
+using integer_lattice::IMat2;
+using integer_lattice::IVec2;
 
 // A lattice of the supercell plane: rows / denominator, in supercell
 // fractions. By default the supercell lattice itself, {identity, 1}.
@@ -23,19 +25,11 @@ struct FracLattice {
   std::int64_t denominator = 1;
 };
 
-// The determinant, or nothing when it overflows 64 bits.
-std::optional<std::int64_t> determinant(const IMat2& m);
-
 // The rows of the inverse of the in-plane block p of a matrix file (row k:
 // supercell vector k over the unit-cell vectors): the unit-cell vectors in
 // supercell fractions, over the denominator |det p|. Nothing when p is
 // singular or a value overflows.
 std::optional<FracLattice> unit_lattice(const IMat2& p);
-
-// The Hermite normal form basis {(a, b), (0, c)}, a > 0, 0 <= b < c, of the
-// lattice spanned by integer generators that span the plane; nothing when they
-// do not or a value overflows.
-std::optional<IMat2> hermite_basis(const std::vector<IVec2>& generators);
 
 // The sum lattice of the two unit-cell lattices of a pair: the HNF of
 // lcm(|det p_a|, |det p_b|) times the stacked inverses, over that lcm.

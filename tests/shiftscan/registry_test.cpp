@@ -112,10 +112,10 @@ TEST(Registry, RefusesWhatSpansNoCell) {
                        Bad{"overflowing", {IVec2{3037000500, 1}, IVec2{-1, 3037000500}},
                            {IVec2{3037000499, 2}, IVec2{-3, 3037000499}}}})
     EXPECT_FALSE(shiftscan::registry_lattice(b.p_a, b.p_b).has_value()) << b.name;
-  EXPECT_FALSE(shiftscan::hermite_basis({IVec2{1, 2}, IVec2{2, 4}}).has_value()) << "rank 1";
+  EXPECT_FALSE(shiftscan::hermite_basis(std::vector<IVec2>{IVec2{1, 2}, IVec2{2, 4}}).has_value()) << "rank 1";
   EXPECT_FALSE(shiftscan::unit_lattice({IVec2{INT64_MIN, 0}, IVec2{0, 1}}).has_value()) << "an entry without a negative";
-  EXPECT_FALSE(shiftscan::hermite_basis({IVec2{INT64_MAX, 1}, IVec2{-1, INT64_MAX}}).has_value()) << "overflow";
-  EXPECT_FALSE(shiftscan::hermite_basis({}).has_value()) << "no generators";
+  EXPECT_FALSE(shiftscan::hermite_basis(std::vector<IVec2>{IVec2{INT64_MAX, 1}, IVec2{-1, INT64_MAX}}).has_value()) << "overflow";
+  EXPECT_FALSE(shiftscan::hermite_basis(std::vector<IVec2>{}).has_value()) << "no generators";
 }
 
 TEST(Registry, HermiteBasisIsNormalised) {
