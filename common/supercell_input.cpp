@@ -90,6 +90,13 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
                    "between the lattice vectors and the counts");
   if (s.NATOM <= 0)
     textio::refuse(where + "the layer has no atoms (total " + std::to_string(s.NATOM) + "), nothing to stack");
+  // A slash or a null in the names record leaves names blank, and a POSCAR
+  // with a blank name cannot be read back.
+  for (std::size_t i = 0; i < count; ++i)
+    if (s.ELE_NAME[i].find_first_not_of(' ') == std::string::npos)
+      textio::refuse(where + "line 6 gives no name for species " + std::to_string(i + 1) + " of " +
+                     std::to_string(count) + " (a slash or an empty value between commas ends or skips names, "
+                     "as in Mo_pv/1a2b3c4d); write the element names alone, in the order of the counts");
   for (std::size_t i = 0; i < count; ++i)
     if (s.NITYPE[i] < 0)
       textio::refuse(where + "the atom count " + std::to_string(s.NITYPE[i]) + " of species " + std::to_string(i + 1) +
