@@ -1,9 +1,10 @@
 #include "strain_report.h"
 
-#include <cmath>   // fabs, fmax
+#include <cmath>   // fabs
 #include <string>  // the warning line
 
 #include "console.h"   // to_stderr
+#include "misfit.h"    // beyond_misfit_limit: the 10 % plystak warns of too
 #include "stacking.h"  // in_lengths: a lattice in lengths
 #include "textio.h"    // formatted records, decimals_text
 
@@ -11,9 +12,6 @@ namespace cellgrow {
 namespace {
 
 using console::to_stderr;
-
-// Strain above which a pair is most likely a mistake.
-constexpr double kStrainWarn = 0.10;
 
 // Angles that count as equal, or as the 60 and 120 degrees of the two
 // hexagonal conventions, in degrees.
@@ -79,11 +77,10 @@ void report_strain(const lattice::LatticeMatrix& LA, const lattice::LatticeMatri
                           {"principal strains of B:", eb.e1 * 100.0, " %", eb.e2 * 100.0, " %, shear", angle_t - angle_b,
                            " degrees"});
 
-  auto over = [](const lattice::Strain2& e) { return std::fmax(std::fabs(e.e1), std::fabs(e.e2)) > kStrainWarn; };
-  if (!over(ea) && !over(eb)) return;
+  if (!misfit::beyond_misfit_limit(ea) && !misfit::beyond_misfit_limit(eb)) return;
   std::string layers;
   for (const auto& [name, e] : {std::pair{"A", ea}, std::pair{"B", eb}}) {
-    if (!over(e)) continue;
+    if (!misfit::beyond_misfit_limit(e)) continue;
     layers += std::string(layers.empty() ? "layer " : ", layer ") + name + (layers.empty() ? " is strained by " : " by ") +
               percent(e.e1) + " and " + percent(e.e2);
   }

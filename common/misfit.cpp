@@ -23,13 +23,17 @@ std::string percent(double strain) {
 
 }  // namespace
 
+bool beyond_misfit_limit(const lattice::Strain2& s) {
+  return std::fabs(s.e1) > kMisfitLimit || std::fabs(s.e2) > kMisfitLimit;
+}
+
 std::vector<std::string> misfit_warnings(std::string_view program, const LayerCell& a, const LayerCell& b, const lattice::LatticeMatrix& written) {
   const bool opposite = in_plane_area(a.cell) * in_plane_area(b.cell) < 0.0;
   const double apart = in_plane_angle(a.cell.v[0], b.cell.v[0]);
   std::vector<std::string> lines;
   for (const LayerCell* layer : {&a, &b}) {
     lattice::Strain2 s = lattice::strain(lattice::deformation(layer->cell, written));
-    const bool strained = std::fabs(s.e1) > kMisfitLimit || std::fabs(s.e2) > kMisfitLimit;
+    const bool strained = beyond_misfit_limit(s);
     if (!strained && !opposite) continue;
     std::string line = std::string(program) + ": warning: layer " + std::string(layer->letter) + " (" + std::string(layer->file) +
                        ") has principal strains " + percent(s.e1) + " and " + percent(s.e2) +

@@ -23,6 +23,10 @@ struct LayerCell {
 // The largest principal strain, in size, that passes without a warning.
 inline constexpr double kMisfitLimit = 0.10;
 
+// True when a principal strain of s is beyond kMisfitLimit in size: the
+// layer is most likely mismatched, not strained.
+bool beyond_misfit_limit(const lattice::Strain2& s);
+
 // One line "PROGRAM: warning: ..." per layer whose deformation to the
 // written in-plane cell (x, y of vectors 1 and 2) has a principal strain
 // beyond kMisfitLimit in size, and for both layers when their in-plane
