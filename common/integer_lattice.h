@@ -1,13 +1,15 @@
 // Integer lattices of the plane: 2x2 integer matrices held by rows, their
-// exact determinant and the Hermite normal form of the lattice a set of
-// integer vectors spans. All arithmetic is checked: a value that does not fit
+// exact determinant, the Hermite normal form of the lattice a set of
+// integer vectors spans and the Lagrange reduction of a basis. All arithmetic is checked: a value that does not fit
 // in 64 bits gives no result rather than a wrong one.
 #pragma once
 
 #include <array>     // rows
+#include <cmath>     // fabs, llround
 #include <cstdint>   // int64_t
 #include <optional>  // a result that does not fit in 64 bits
 #include <span>      // generators
+#include <utility>   // swap
 
 namespace integer_lattice {
 
@@ -30,5 +32,42 @@ std::optional<std::int64_t> determinant(const IMat2& m);
 // plane or a value overflows (an entry of INT64_MIN counts as one). The form
 // is the same for every set of generators of one lattice.
 std::optional<IMat2> hermite_basis(std::span<const IVec2> generators);
+
+// A basis after Lagrange reduction: rows = W times the rows given, W
+// unimodular.
+struct Reduced {
+  IMat2 rows;
+  IMat2 W{IVec2{1, 0}, IVec2{0, 1}};
+};
+
+// Lagrange reduction of a basis of integer rows that stand for the vectors
+// to_vector(row), measured by dot(vector, vector) (a double): the shorter
+// row first, and the second shortened by the nearest multiple of the first
+// until |u1 . u2| <= |u1|^2 / 2 (to a relative 1e-12, so exact ties of
+// hexagonal cells stop); a metric that is not a number, a step that would
+// overflow or 10000 steps stop it too. Integer row operations only: the
+// metric only chooses among them. The sign and order conventions of a
+// written basis are the caller's.
+template <class ToVector, class Dot>
+Reduced lagrange_reduce(const IMat2& rows, ToVector&& to_vector, Dot&& dot) {
+  Reduced r{rows};
+  auto u1 = to_vector(r.rows[0]), u2 = to_vector(r.rows[1]);
+  for (int step = 0; step < 10000; ++step) {
+    if (dot(u2, u2) < dot(u1, u1)) {
+      std::swap(r.rows[0], r.rows[1]);
+      std::swap(r.W[0], r.W[1]);
+      std::swap(u1, u2);
+    }
+    const double n1 = dot(u1, u1), m = dot(u1, u2);
+    if (!(std::fabs(m) > 0.5 * n1 * (1.0 + 1e-12))) break;
+    const std::int64_t q = std::llround(m / n1);
+    IVec2 row = r.rows[1], w = r.W[1];
+    if (!row_minus_multiple(row, q, r.rows[0]) || !row_minus_multiple(w, q, r.W[0])) break;
+    r.rows[1] = row;
+    r.W[1] = w;
+    u2 = to_vector(row);
+  }
+  return r;
+}
 
 }  // namespace integer_lattice

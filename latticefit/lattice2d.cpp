@@ -1,10 +1,10 @@
 #include "lattice2d.h"
 
-#include <cmath>      // sqrt, llround, fabs
+#include <cmath>      // sqrt, fabs
 #include <stdexcept>  // overflow_error
 #include <utility>    // swap
 
-#include "integer_lattice.h"  // hermite_basis: the form in checked integers
+#include "integer_lattice.h"  // hermite_basis, lagrange_reduce: in checked integers
 
 namespace latticefit {
 
@@ -54,23 +54,15 @@ IMat2 hermite(const IMat2& P, IMat2* w) {
 }
 
 IMat2 reduce(const IMat2& P, const Mat2& L, IMat2* w) {
-  IMat2 R = P, W{1, 0, 0, 1};
-  Vec2 u1 = combine(R.a, R.b, L), u2 = combine(R.c, R.d, L);
-  // Each step shortens the pair; the bound only guards against a broken basis.
-  for (int step = 0; step < 10000; ++step) {
-    if (dot(u2, u2) < dot(u1, u1)) {
-      std::swap(R.a, R.c), std::swap(R.b, R.d);
-      std::swap(W.a, W.c), std::swap(W.b, W.d);
-      std::swap(u1, u2);
-    }
-    const double n1 = dot(u1, u1), m = dot(u1, u2);
-    // Not the strict round(m / n1) == 0: m = -n1 / 2 exactly on hexagonal cells.
-    if (std::fabs(m) <= 0.5 * n1 * (1.0 + 1e-12)) break;
-    const std::int64_t q = std::llround(m / n1);
-    R.c -= q * R.a, R.d -= q * R.b;
-    W.c -= q * W.a, W.d -= q * W.b;
-    u2 = combine(R.c, R.d, L);
-  }
+  // Lengths and angles of the rows as vectors of the plane, over L.
+  auto in_plane = [&L](const integer_lattice::IVec2& x) { return combine(x[0], x[1], L); };
+  auto vdot = [](Vec2 u, Vec2 v) { return dot(u, v); };
+  const auto red = integer_lattice::lagrange_reduce({integer_lattice::IVec2{P.a, P.b}, integer_lattice::IVec2{P.c, P.d}},
+                                                    in_plane, vdot);
+  IMat2 R{red.rows[0][0], red.rows[0][1], red.rows[1][0], red.rows[1][1]};
+  IMat2 W{red.W[0][0], red.W[0][1], red.W[1][0], red.W[1][1]};
+  const Vec2 u1 = combine(R.a, R.b, L);
+  Vec2 u2 = combine(R.c, R.d, L);
   if (det(R) < 0) {
     R.c = -R.c, R.d = -R.d;
     W.c = -W.c, W.d = -W.d;

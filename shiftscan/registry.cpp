@@ -1,6 +1,5 @@
 #include "registry.h"
 
-#include <cmath>    // llround, fabs
 #include <numeric>  // gcd
 #include <utility>  // swap
 #include <vector>   // generators
@@ -9,7 +8,6 @@ namespace shiftscan {
 namespace {
 
 using integer_lattice::checked_mul;
-using integer_lattice::row_minus_multiple;
 
 std::int64_t magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 
@@ -60,20 +58,14 @@ std::int64_t cells_per_supercell(const FracLattice& l) {
 }
 
 FracLattice reduced(const FracLattice& l, const std::array<std::array<double, 2>, 2>& g) {
-  auto dot = [&](const IVec2& x, const IVec2& y) {
-    double x0 = static_cast<double>(x[0]), x1 = static_cast<double>(x[1]);
-    double y0 = static_cast<double>(y[0]), y1 = static_cast<double>(y[1]);
-    return (x0 * g[0][0] * y0 + x0 * g[0][1] * y1) + (x1 * g[1][0] * y0 + x1 * g[1][1] * y1);
+  using Real2 = std::array<double, 2>;
+  auto real = [](const IVec2& x) { return Real2{static_cast<double>(x[0]), static_cast<double>(x[1])}; };
+  auto metric = [&g](const Real2& x, const Real2& y) {
+    return (x[0] * g[0][0] * y[0] + x[0] * g[0][1] * y[1]) + (x[1] * g[1][0] * y[0] + x[1] * g[1][1] * y[1]);
   };
-  IVec2 u = l.rows[0], v = l.rows[1];
-  for (int step = 0; step < 200; ++step) {
-    if (dot(u, u) > dot(v, v)) std::swap(u, v);
-    double q = dot(u, v) / dot(u, u);
-    if (!(std::fabs(q) > 0.5)) break;  // also stops on a metric that is not a number
-    IVec2 w = v;
-    if (!row_minus_multiple(w, std::llround(q), u)) break;
-    v = w;
-  }
+  auto dot = [&](const IVec2& x, const IVec2& y) { return metric(real(x), real(y)); };
+  const auto red = integer_lattice::lagrange_reduce(l.rows, real, metric);
+  IVec2 u = red.rows[0], v = red.rows[1];
   if (dot(u, v) > 0) v = {-v[0], -v[1]};
   FracLattice r{IMat2{u, v}, l.denominator};
   if (determinant(r.rows).value_or(0) < 0) std::swap(r.rows[0], r.rows[1]);
