@@ -1,22 +1,45 @@
 #include "interrupts.h"
 
 #include <signal.h>  // sigaction, sigprocmask
-#include <unistd.h>  // unlink, write, _exit
+#include <unistd.h>  // unlink, rmdir, write, _exit
 
-#include <cstring>  // strlen, memcpy
+#include <atomic>   // the list the handler reads
+#include <cstring>  // strlen
+#include <memory>   // the lists kept
+#include <mutex>    // one registration at a time
+#include <vector>
 
 namespace interrupts {
 namespace {
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The handler reads only these fixed buffers: a slot is filled before it is
-// marked used, and marked unused before it is reused.
-constexpr std::size_t kMaxRemoved = 64;
-constexpr std::size_t kPathMax = 4096;
-char g_paths[kMaxRemoved][kPathMax];
-volatile sig_atomic_t g_used[kMaxRemoved];
+// One registered path. The handler reads only what was complete before the
+// count that covers it was published: the text is never changed or freed.
+struct Slot {
+  const char* path;
+  bool directory;
+  volatile sig_atomic_t used;
+};
+
+// The list grows by doubling into a new array; older arrays and every path
+// are kept to the end of the run, so a handler that loaded an older pointer
+// still reads valid memory, and nothing is allocated in the handler.
+std::atomic<Slot*> g_slots{nullptr};
+std::atomic<std::size_t> g_count{0};
+std::size_t g_capacity = 0;
+std::mutex g_mutex;
 const char* g_program = "";
+
+// Owner of the arrays and texts (reachable to the end of the run).
+struct Kept {
+  std::vector<std::unique_ptr<Slot[]>> arrays;
+  std::vector<std::unique_ptr<char[]>> texts;
+};
+Kept& kept() {
+  static Kept* k = new Kept;
+  return *k;
+}
 
 void put_err(const char* text) {
   std::size_t n = std::strlen(text);
@@ -29,8 +52,12 @@ void put_err(const char* text) {
 }
 
 void on_interrupt(int sig) {
-  for (std::size_t i = 0; i < kMaxRemoved; ++i)
-    if (g_used[i]) ::unlink(g_paths[i]);
+  const std::size_t n = g_count.load();
+  Slot* slots = g_slots.load();
+  for (std::size_t i = n; i-- > 0;)
+    if (slots[i].used && !slots[i].directory) ::unlink(slots[i].path);
+  for (std::size_t i = n; i-- > 0;)
+    if (slots[i].used && slots[i].directory) ::rmdir(slots[i].path);
   put_err(g_program);
   put_err(sig == SIGINT ? ": interrupted (SIGINT)\n"
           : sig == SIGTERM ? ": interrupted (SIGTERM)\n"
@@ -45,10 +72,42 @@ sigset_t interrupt_set() {
   return set;
 }
 
+void add(const std::string& path, bool directory) {
+  InterruptsHeld held;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Kept& k = kept();
+  const std::size_t n = g_count.load();
+  if (n == g_capacity) {
+    const std::size_t grown = g_capacity ? 2 * g_capacity : 16;
+    std::unique_ptr<Slot[]> bigger(new Slot[grown]);
+    Slot* old = g_slots.load();
+    for (std::size_t i = 0; i < n; ++i) bigger[i] = {old[i].path, old[i].directory, old[i].used};
+    g_slots.store(bigger.get());
+    k.arrays.push_back(std::move(bigger));
+    g_capacity = grown;
+  }
+  std::unique_ptr<char[]> text(new char[path.size() + 1]);
+  std::memcpy(text.get(), path.c_str(), path.size() + 1);
+  g_slots.load()[n] = {text.get(), directory, 1};
+  k.texts.push_back(std::move(text));
+  g_count.store(n + 1);
+}
+
+// Marks unused every used slot whose path passes keep.
+template <class Keep>
+void drop(Keep keep) {
+  InterruptsHeld held;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Slot* slots = g_slots.load();
+  for (std::size_t i = 0, n = g_count.load(); i < n; ++i)
+    if (slots[i].used && keep(std::string(slots[i].path))) slots[i].used = 0;
+}
+
 }  // namespace
 
 void install_interrupt_handlers(const char* program) {
   g_program = program;
+  kept();  // allocated before a handler can run
   struct sigaction sa {};
   sa.sa_handler = on_interrupt;
   sa.sa_mask = interrupt_set();  // one handler at a time
@@ -59,21 +118,18 @@ void install_interrupt_handlers(const char* program) {
   }
 }
 
-void remove_on_interrupt(const std::string& path) {
-  if (path.size() >= kPathMax) return;
-  InterruptsHeld held;
-  for (std::size_t i = 0; i < kMaxRemoved; ++i) {
-    if (g_used[i]) continue;
-    std::memcpy(g_paths[i], path.c_str(), path.size() + 1);
-    g_used[i] = 1;
-    return;
-  }
-}
+void remove_on_interrupt(const std::string& path) { add(path, false); }
+
+void remove_directory_on_interrupt(const std::string& path) { add(path, true); }
 
 void keep_on_interrupt(const std::string& path) {
-  InterruptsHeld held;
-  for (std::size_t i = 0; i < kMaxRemoved; ++i)
-    if (g_used[i] && path == g_paths[i]) g_used[i] = 0;
+  drop([&](const std::string& p) { return p == path; });
+}
+
+void keep_tree_on_interrupt(const std::string& dir) {
+  drop([&](const std::string& p) {
+    return p == dir || (p.size() > dir.size() && p.compare(0, dir.size(), dir) == 0 && p[dir.size()] == '/');
+  });
 }
 
 InterruptsHeld::InterruptsHeld() {

@@ -1,7 +1,7 @@
 // The temporary files of our own programs on an interrupt: SIGINT,
-// SIGTERM and SIGHUP remove the files registered here, print "PROGRAM:
-// interrupted (SIGxxx)" and end the program with status 128 + the signal
-// number. A signal ignored at start stays ignored.
+// SIGTERM and SIGHUP remove the files and directories registered here,
+// print "PROGRAM: interrupted (SIGxxx)" and end the program with status
+// 128 + the signal number. A signal ignored at start stays ignored.
 #pragma once
 
 #include <signal.h>  // sigset_t
@@ -14,12 +14,18 @@ namespace interrupts {
 // text that lives as long as the program).
 void install_interrupt_handlers(const char* program);
 
-// Adds a file to remove on an interrupt (64 at most at once: cellgrow has
-// four, latticefit one per file it writes, 42 with its defaults).
+// Adds a file to remove on an interrupt (as many as the run makes).
 void remove_on_interrupt(const std::string& path);
 
-// Takes a file off that list (it was renamed into place or removed).
+// Adds a directory to remove on an interrupt, after every file; register it
+// before what it holds, so that the later ones go first.
+void remove_directory_on_interrupt(const std::string& path);
+
+// Takes a file or directory off that list (it was renamed or removed).
 void keep_on_interrupt(const std::string& path);
+
+// Takes dir and everything registered below it off that list.
+void keep_tree_on_interrupt(const std::string& dir);
 
 // While one is alive, the three signals wait: a step that must not stop
 // halfway (replacing the outputs) finishes first.

@@ -10,6 +10,7 @@
 #include "cell_file.h"  // InputError
 #include "console.h"    // print, print_lines, to_stderr
 #include "grid.h"
+#include "interrupts.h"  // temporaries removed on an interrupt
 #include "layers.h"
 #include "options.h"
 #include "outputs.h"     // FileError
@@ -71,5 +72,6 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   textio::guard_standard_descriptors();
+  interrupts::install_interrupt_handlers("shiftscan");
   return run(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>    // directories, rename, remove
 #include <system_error>  // error_code
 
+#include "interrupts.h"    // temporaries removed on an interrupt
 #include "output_place.h"  // symlinks followed, devices written in place
 
 namespace shiftscan {
@@ -80,8 +81,10 @@ Staged stage_directory(const std::string& path, bool force) {
     }
   }
   s.temp = temporary_beside(clean, "");
+  interrupts::InterruptsHeld held;  // created and registered as one step
   if (!fs::create_directory(s.temp, ec) || ec)
     refuse(path, "cannot create a directory beside it: " + ec.message());
+  interrupts::remove_directory_on_interrupt(s.temp);
   return s;
 }
 
@@ -98,6 +101,7 @@ Staged stage_file(const std::string& path) {
 
 void commit(const Staged& s) {
   if (s.in_place) return;
+  interrupts::InterruptsHeld held;  // the earlier scan is not lost halfway
   std::error_code ec;
   std::string old;
   if (s.replaces) {
@@ -111,12 +115,15 @@ void commit(const Staged& s) {
     if (!old.empty()) fs::rename(old, s.path, back);
     refuse(s.path, "cannot be put in place: " + ec.message());
   }
+  interrupts::keep_tree_on_interrupt(s.temp);
   if (!old.empty()) fs::remove_all(old, ec);
 }
 
 void discard(const Staged& s) {
   if (s.in_place) return;
+  interrupts::InterruptsHeld held;
   std::error_code ec;
+  interrupts::keep_tree_on_interrupt(s.temp);
   if (s.directory) fs::remove_all(s.temp, ec);
   else fs::remove(s.temp, ec);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "contact.h"
+#include "interrupts.h"       // temporaries removed on an interrupt
 #include "heterostructure.h"  // write_header, write_positions, write_heterostructure
 #include "outputs.h"
 #include "scan_channels.h"
@@ -36,8 +37,11 @@ std::string shown_name(const std::string& file, const std::vector<Staged>& stage
   return file;
 }
 
-void open_at_start(int unit, const std::string& path) {
+// Opens a file of the scan at its start; a new one is removed on an interrupt.
+void open_at_start(int unit, const std::string& path, bool in_place = false) {
+  interrupts::InterruptsHeld held;  // created and registered as one step
   textio::open_unit(unit, path);
+  if (!in_place) interrupts::remove_on_interrupt(path);
   textio::rewind_unit(unit);
 }
 
@@ -61,7 +65,7 @@ void write_all(const Options& o, const Layers& l, const std::vector<Shift>& poin
   open_at_start(kUnitTable, dir + "/" + kTableName);
   write_line(kUnitTable, kTableHeader);
   const bool frames = staged.size() > 1;
-  if (frames) open_at_start(kUnitFrames, staged[1].temp);
+  if (frames) open_at_start(kUnitFrames, staged[1].temp, staged[1].in_place);
   static const textio::Format config("(A,I6)");
   std::int32_t frame = 0;
   for (const auto& s : points) {
@@ -69,8 +73,12 @@ void write_all(const Options& o, const Layers& l, const std::vector<Shift>& poin
     Image im = stack_image(l, o.vacuum, o.distance, off);
     std::string name = dir + "/shift_" + std::to_string(s.i) + "_" + std::to_string(s.j);
     std::error_code ec;
-    if (!std::filesystem::create_directory(name, ec) || ec)
-      throw FileError{"shiftscan: " + shown_name(name, staged) + ": cannot create the directory: " + ec.message()};
+    {
+      interrupts::InterruptsHeld held;  // created and registered as one step
+      if (!std::filesystem::create_directory(name, ec) || ec)
+        throw FileError{"shiftscan: " + shown_name(name, staged) + ": cannot create the directory: " + ec.message()};
+      interrupts::remove_directory_on_interrupt(name);
+    }
     open_at_start(kUnitImage, name + "/POSCAR");
     stacking::write_heterostructure(kUnitImage, im.A, im.B, im.st, l.mean);
     if (frames) {

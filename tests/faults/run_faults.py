@@ -25,6 +25,7 @@ had been written at that moment.
 Standard library only.
 """
 import argparse
+import glob
 import os
 import shutil
 import signal
@@ -229,6 +230,26 @@ def sticky_pair(d):
     os.chown(os.path.join(d, "SUPERCELL_A.vasp"), 65534, 65534)
 
 
+def fifo_output_stalled(name):
+    """name becomes a FIFO that a thread opens and never reads, so a writer
+    stops once the pipe is full; release_fifo's open lets the thread go."""
+    def setup(d):
+        p = made_anew(d, name, os.mkfifo)
+
+        def hold():
+            fd = os.open(p, os.O_RDONLY)
+            STALLED.wait(timeout=60)
+            os.close(fd)
+        STALLED.clear()
+        t = threading.Thread(target=hold, daemon=True)
+        t.start()
+        FIFO_THREADS.append(t)
+    return setup
+
+
+STALLED = threading.Event()  # set after the run: the stalled readers close
+
+
 def fifo_output_unread(name):
     """name becomes a FIFO that nobody reads."""
     return lambda d: made_anew(d, name, os.mkfifo)
@@ -380,6 +401,13 @@ CASES = [
     case("shiftscan_frames_fifo", "shiftscan", args=SHIFTSCAN_FRAMES, setup=fifo_output("frames"),
          cleanup=release_fifo("frames"), created={"frames<fifo>": "reference:frames"}, created_under="shifts",
          timeout=30),
+    # interrupted while its frames stall on a full pipe, with image
+    # directories in the temporary scan tree: the whole tree goes
+    *[case("shiftscan_%s_removes_scan_tree" % name.lower(), "shiftscan",
+           args=SHIFTSCAN_FRAMES[:-3] + ["8", "--images", "frames"], setup=fifo_output_stalled("frames"),
+           signal=(sig, "file:.shifts.shiftscan-*/shift_0_1/POSCAR"), keep=0, timeout=30, dropped=["frames"],
+           stderr="shiftscan: interrupted (%s)" % name, status=128 + sig)
+      for name, sig in [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)]],
     case("shiftscan_frames_dev_full", "shiftscan", args=SHIFTSCAN_FRAMES, setup=symlink("/dev/full", "frames"),
          stderr="shiftscan: cannot write frames: error during write", keep=0, status=1),
 
@@ -528,12 +556,14 @@ def interrupt_when_file(p, sig, d):
     number, where = sig
     prefix = where.split(":", 1)[1]
     deadline = time.time() + 60
-    while not any(n.startswith(prefix) for n in os.listdir(d)):
+    while not (glob.glob(os.path.join(d, prefix)) if "*" in prefix else
+               any(n.startswith(prefix) for n in os.listdir(d))):
         if time.time() > deadline or p.poll() is not None:
             raise Failed("no file %s* appeared" % prefix)
         time.sleep(0.005)
     p.send_signal(number)
     out, err = p.communicate(timeout=60)
+    STALLED.set()
     return out, err, p.returncode
 
 
@@ -622,6 +652,10 @@ def check(bin_dir, examples, c):
             want_files[name] = expected_file(data, name, ref_files)
         if c["created_under"]:
             want_files.update({k: v for k, v in ref_files.items() if k.startswith(c["created_under"] + "/")})
+        stray = [os.path.relpath(os.path.join(r, n), d) for r, ns, fs in os.walk(d) for n in ns
+                 if ".%s-" % c["prog"] in n]
+        if stray:
+            problems.append("temporary directories left: %s" % sorted(stray))
         if set(after) != set(want_files):
             problems.append("files left: %s, expected %s" % (sorted(after), sorted(want_files)))
         for name in sorted(set(after) & set(want_files)):
