@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "  --version           print the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 a problem with an input or output file,\n"
-    "2 bad arguments.\n";
+    "2 bad arguments, 128 + N when stopped by signal N (SIGINT, SIGTERM,\n"
+    "SIGHUP), after removing its temporary files.\n";
 
 // The exit status of bad arguments.
 constexpr int kBadArguments = 2;
