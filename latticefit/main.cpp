@@ -64,7 +64,8 @@ constexpr const char* kUsage =
     "  --version          print the version and exit\n"
     "\n"
     "Exit status: 0 done (also when nothing matched), 1 a problem with an input or\n"
-    "output file, 2 bad arguments.\n";
+    "output file, 2 bad arguments, 128 + N when stopped by signal N (SIGINT,\n"
+    "SIGTERM, SIGHUP), after removing its temporary files.\n";
 
 struct Options {
   Limits limits;

@@ -31,7 +31,8 @@ const char* const kUsage =
     "  --version             print the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 a problem with an input or output file,\n"
-    "2 bad arguments.\n";
+    "2 bad arguments, 128 + N when stopped by signal N (SIGINT, SIGTERM,\n"
+    "SIGHUP), after removing its temporary files.\n";
 
 namespace {
 
