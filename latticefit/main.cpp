@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cell_file.h"  // InputError
+#include "console.h"    // the help and the version through the console channel
 #include "equivalence.h"
 #include "files.h"
 #include "interrupts.h"  // temporaries removed on an interrupt
@@ -126,10 +127,10 @@ Options parse(int argc, char** argv) {
     if (a == "--") {
       options_done = true;
     } else if (a == "-h" || a == "--help") {
-      std::fputs(kUsage, stdout);
+      console::print_lines(kUsage);
       std::exit(0);
     } else if (a == "--version") {
-      std::fputs("latticefit 1.0\n", stdout);
+      console::print("latticefit 1.0");
       std::exit(0);
     } else if (a == "--max-area") {
       o.limits.max_area = number_of(a, value());

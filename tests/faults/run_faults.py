@@ -120,6 +120,7 @@ def case(name, prog, **kw):
         "setup": None,
         "cleanup": None,  # called with the directory after the run
         "closed": [],  # descriptors closed when the program starts
+        "stdout_to": None,  # a file standard output is opened on instead of the pipe
         "ignored": [],  # signals ignored when the program starts
         "fsize": None,  # name of a reference file: the limit is its first record
         "timeout": 120,
@@ -408,6 +409,10 @@ CASES = [
            signal=(sig, "file:.shifts.shiftscan-*/shift_0_1/POSCAR"), keep=0, timeout=30, dropped=["frames"],
            stderr="shiftscan: interrupted (%s)" % name, status=128 + sig)
       for name, sig in [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)]],
+    # ---- help into a standard output that refuses writes -------------------
+    *[case("%s_help_stdout_full" % prog, prog, args=["--help"], stdout_to="/dev/full", keep=0,
+           stderr=report(38, -1, "stdout", None), status=38)
+      for prog in ("cellgrow", "latticefit", "shiftscan")],
     case("shiftscan_frames_dev_full", "shiftscan", args=SHIFTSCAN_FRAMES, setup=symlink("/dev/full", "frames"),
          stderr="shiftscan: cannot write frames: error during write", keep=0, status=1),
 
@@ -499,8 +504,11 @@ def snapshot(d):
 def run(prog, d, c, stdin, sig=None):
     cmd = ([*NOBODY] if c["user"] == "nobody" else []) + [prog] + c["args"]
     closed = list(c["closed"]) + ([0] if stdin == "closed" else [])
-    if closed:
-        cmd = ["bash", "-c", 'exec "$@" ' + " ".join("%d>&-" % fd for fd in closed), "bash"] + cmd
+    redirects = ["%d>&-" % fd for fd in closed]
+    if c["stdout_to"]:
+        redirects.append(">" + c["stdout_to"])
+    if redirects:
+        cmd = ["bash", "-c", 'exec "$@" ' + " ".join(redirects), "bash"] + cmd
     stdin_arg = subprocess.PIPE
     if 0 in closed:
         stdin_arg = None
@@ -605,7 +613,7 @@ def check(bin_dir, examples, c):
     # The reference: the same inputs, no fault, the good answers.
     ref_dir = make_dir(examples, c, with_fault=False)
     try:
-        ref_case = dict(c, user=None, closed=[], ignored=[])
+        ref_case = dict(c, user=None, closed=[], ignored=[], stdout_to=None)
         ref_out, ref_err, ref_status = run(prog, ref_dir, ref_case, GOOD_STDIN if c["prog"] == "plystak" else b"")
         if ref_status != 0:
             raise Failed("reference run failed with %d: %s" % (ref_status, ref_err.decode("latin-1")))
