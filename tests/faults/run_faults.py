@@ -594,16 +594,16 @@ def first_record(data):
     return data[: data.index(b"\n") + 1]
 
 
-def expected_file(spec, name, ref_files):
-    if spec == "reference":
+def expected_file(want, name, ref_files):
+    if want == "reference":
         return ref_files[name]
-    if spec == "reference POSCAR":
+    if want == "reference POSCAR":
         return ref_files["POSCAR"]
-    if spec == "first record":
+    if want == "first record":
         return first_record(ref_files[name])
-    if isinstance(spec, str) and spec.startswith("reference:"):
-        return ref_files[spec.split(":", 1)[1]]
-    return spec
+    if isinstance(want, str) and want.startswith("reference:"):
+        return ref_files[want.split(":", 1)[1]]
+    return want
 
 
 def check(bin_dir, examples, c):

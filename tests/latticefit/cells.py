@@ -80,7 +80,7 @@ def _example(name):
     return lines[0].split()[0], vectors, species, frac
 
 
-def spec(name):
+def layer_data(name):
     """(title, vectors, species, fractional positions) of a layer."""
     return _example(name) if name in EXAMPLES else CELLS[name]
 
@@ -100,12 +100,12 @@ def poscar_text(title, vectors, species, frac, scale=1.0):
 def write(name, path, vectors=None, frac=None, scale=1.0):
     """Writes layer `name` as a POSCAR to path and returns path; vectors are
     given as they go in the file (before the scale factor)."""
-    title, v0, species, f0 = spec(name)
+    title, v0, species, f0 = layer_data(name)
     with open(path, "w") as f:
         f.write(poscar_text(title, v0 if vectors is None else vectors, species, f0 if frac is None else frac, scale))
     return path
 
 
 def load(name):
-    title, vectors, species, frac = spec(name)
+    title, vectors, species, frac = layer_data(name)
     return lo.cell_from_vectors(title, np.array(vectors), species, frac)

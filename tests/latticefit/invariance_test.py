@@ -48,13 +48,13 @@ def rotation(axis, angle_deg):
 
 
 def written(name, vectors=None, frac=None, scale=1.0):
-    title, v, species, f = cells.spec(name)
+    title, v, species, f = cells.layer_data(name)
     return (title, v if vectors is None else vectors, species, f if frac is None else frac, scale)
 
 
 def rebased(name, W):
     """The layer over the basis rows W (a 2x2 unimodular matrix) of its own."""
-    _, v, _, f = cells.spec(name)
+    _, v, _, f = cells.layer_data(name)
     W3 = np.eye(3)
     W3[:2, :2] = W
     return written(name, (W3 @ np.array(v)).tolist(), (np.array(f) @ np.linalg.inv(W3)).tolist())
@@ -120,14 +120,14 @@ def main():
             keep = lambda r: r
             if transform == "rotated":
                 R = rotation((1.0, 2.0, 3.0), 37.0)
-                turn = lambda name: written(name, (np.array(cells.spec(name)[1]) @ R.T).tolist())
+                turn = lambda name: written(name, (np.array(cells.layer_data(name)[1]) @ R.T).tolist())
                 other = by_class(groups, run(exe, tmp, "rot", turn(a), turn(b), opts + mode), identity)
                 same(checks, label, base, other, keep, INVARIANT + SHOWN, ("twist_deg", "twist_stacked_deg"))
             elif transform == "scaled":
                 grow = lambda r: {**r, **{c: r[c] * 1.5625 for c in ("area_a", "area_b")},
                                   **{c: r[c] * 1.25 for c in ("len_a1", "len_a2", "len_b1", "len_b2")}}
                 big = ["--max-area", repr(area * 1.5625), "--max-strain", repr(strain)] + mode
-                by_vectors = lambda name: written(name, (np.array(cells.spec(name)[1]) * 1.25).tolist())
+                by_vectors = lambda name: written(name, (np.array(cells.layer_data(name)[1]) * 1.25).tolist())
                 by_scale = lambda name: written(name, scale=1.25)
                 for tag, make in (("vectors", by_vectors), ("scale", by_scale)):
                     other = by_class(groups, run(exe, tmp, tag, make(a), make(b), big), identity)
@@ -137,8 +137,8 @@ def main():
                 sa, sb = rebased(a, WA), rebased(b, WB)
                 back = lambda P, Q: (P @ WA, Q @ WB)
                 other = by_class(groups, run(exe, tmp, "basis", sa, sb, opts + mode), back)
-                turn_a = file_angle(sa[1]) - file_angle(cells.spec(a)[1])
-                turn_b = file_angle(sb[1]) - file_angle(cells.spec(b)[1])
+                turn_a = file_angle(sa[1]) - file_angle(cells.layer_data(a)[1])
+                turn_b = file_angle(sb[1]) - file_angle(cells.layer_data(b)[1])
                 moved = lambda r: {**r, "twist_deg": r["twist_deg"] - math.degrees(turn_a) + math.degrees(turn_b)}
                 # a class's representative is chosen by its twist, which moves:
                 # only single correspondences keep the twist comparable
