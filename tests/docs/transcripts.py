@@ -18,7 +18,7 @@ naming the case folder tests/golden/cases/PROGRAM/CASE. In the block:
     before it is the start of PART, the pieces between follow in order and the
     text after the last one is the end of PART (or anywhere after, with start);
   - the rest is PART byte for byte, trailing blanks included, with the run
-    directory (@DIR@ in the case) shown as /home/me/work. A stderr block is
+    directory (@DIR@ in the case) shown as work. A stderr block is
     the report's first line, the only one a case keeps.
 A fenced block that begins with "$ " and shows output must carry a marker.
 Standard library only.
@@ -31,7 +31,7 @@ import tempfile
 
 MARKER = re.compile(r"^<!-- golden: (\S+)/(\S+) (stdout|stderr|files/\S+)( start)? -->$")
 ELISION = re.compile(r"^\[\.\.\. .* \.\.\.\]$")
-RUN_DIR = "/home/me/work"
+RUN_DIR = "work"
 
 
 def fenced_blocks(lines):
@@ -207,7 +207,7 @@ SELF_ROWS = [
     ("<!-- golden: prog/c files/OUT start -->\n```\n$ head -n 2 OUT\nr1\nr2\n```\n", None),
     ("<!-- golden: prog/c files/OUT start -->\n```\nr2\n```\n", "the start of the block"),
     ("<!-- golden: prog/c files/OUT -->\n```\n$ cat OTHER\nr1\nr2\nr3\n```\n", "does not show OUT"),
-    ("<!-- golden: prog/c stderr -->\n```\nprog: cannot write /home/me/work/X\n```\n", None),
+    ("<!-- golden: prog/c stderr -->\n```\nprog: cannot write work/X\n```\n", None),
     ("<!-- golden: prog/c stdout -->\n```\n$ printf '15\\n' | prog --pair A\n first  \n[... x ...]\n"
      " fourth\n```\n", "standard input shown"),
     ("<!-- golden: prog/c stdout -->\n```\n$ printf '15\\n3.3\\n' | prog A\n first  \n[... x ...]\n"

@@ -223,11 +223,11 @@ cell_cases = {
     "cartesian_selective": ("Si cell\n -40.0\n 5.43 0 0\n 0 5.43 0\n 0 0 5.43\n Si\n 2\nSelective dynamics\n"
                             "Cartesian\n 0 0 0 T T T\n 1.3575 1.3575 1.3575 F F F\n",
                             tran((-1, 1, 1), (1, -1, 1), (1, 1, -1))),
-    "crlf_species_suffix": ("MoS2 crlf\r\n 1.0\r\n 3.19 0 0\r\n -1.595 2.7626 0\r\n 0 0 20\r\n Mo_pv S\r\n 1 2\r\n"
+    "crlf_element_suffix": ("MoS2 crlf\r\n 1.0\r\n 3.19 0 0\r\n -1.595 2.7626 0\r\n 0 0 20\r\n Mo_pv S\r\n 1 2\r\n"
                             "Direct\r\n 0 0 0.5\r\n 0.3333 0.6667 0.42\r\n 0.3333 0.6667 0.58\r\n",
                             tran((2, 0, 0), (0, 2, 0), (0, 0, 1), eol=b"\r\n")),
     "singular_matrix": (example("02_Graphene_POSCAR"), tran((1, 2, 0), (2, 4, 0), (0, 0, 1))),
-    "no_species_record": ("old style\n 1.0\n 2.46 0 0\n -1.23 2.13 0\n 0 0 20\n 2\nDirect\n 0 0 0\n 0.333 0.667 0\n",
+    "no_element_record": ("old style\n 1.0\n 2.46 0 0\n -1.23 2.13 0\n 0 0 20\n 2\nDirect\n 0 0 0\n 0.333 0.667 0\n",
                           tran((4, 0, 0), (0, 4, 0), (0, 0, 1))),
 }
 for name, (cell, matrix) in cell_cases.items():
