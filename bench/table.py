@@ -35,10 +35,17 @@ def main():
     rows = []  # (measure, value, reference, ratio, target, verdict)
 
     for prog in ("cellfit", "orthofit"):
-        floor, t = hyperfine(os.path.join(res, prog + ".json"))
-        r = t / floor
-        rows.append((f"{prog} start to end", f"{t * 1e3:.2f} ms", f"empty C++ program {floor * 1e3:.2f} ms",
-                     f"{r:.2f}x floor", "<= 1.5x floor", verdict(r <= 1.5)))
+        empty, files, t = hyperfine(os.path.join(res, prog + ".json"))
+        with open(os.path.join(res, prog + "-pairs.txt")) as f:
+            pairs = int(f.read())
+        r = t / empty
+        rows.append((f"{prog} start to end", f"{t * 1e3:.2f} ms", f"empty C++ program {empty * 1e3:.2f} ms",
+                     f"{r:.2f}x empty", "<= 1.5x empty", verdict(r <= 1.5)))
+        # The floor is the empty program plus the system calls of the
+        # matrix files alone: its own ratio shows what the files cost.
+        rows.append((f"{prog} beside its file work", f"{t * 1e3:.2f} ms",
+                     f"file-work floor, {2 * pairs} files {files * 1e3:.2f} ms ({files / empty:.2f}x empty)",
+                     f"{t / files:.2f}x file floor", "", ""))
 
     per_atom = []
     for n in sizes:

@@ -592,7 +592,13 @@ void open_unit(int unit, std::string_view name) {
     u.special = true;
   } else {
     u.fd = open_path(n.path, O_RDWR | O_CREAT, unit, n.abs);
-    if (exists && S_ISREG(st.st_mode)) u.size_at_open = st.st_size;
+    if (exists && S_ISREG(st.st_mode)) {
+      u.size_at_open = st.st_size;
+      // A short file is read into a buffer of its own size (one more byte
+      // finds its end), not into pages it would never fill.
+      if (st.st_size > 0 && st.st_size < static_cast<off_t>(kFirstReadChunk))
+        u.chunk = static_cast<std::size_t>(st.st_size) + 1;
+    }
     if (missing) u.size_at_open = 0;  // created by the open
   }
   table().units[unit] = std::move(u);
