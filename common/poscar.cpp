@@ -4,7 +4,9 @@
 #include <cmath>             // isfinite
 #include <initializer_list>  // field widths
 
-#include "textio.h"  // statements, fixed_length
+#include "slices.h"        // the table mapped by the threads that fill it
+#include "table_memory.h"  // map_for_writing
+#include "textio.h"        // statements, fixed_length
 
 namespace poscar {
 namespace {
@@ -68,6 +70,9 @@ void read_positions(int unit, Table& pos, std::int32_t n) {
   while (pos.size() < total) {
     const std::size_t at = pos.size();
     pos.resize(at + std::min(kBatch, total - at));
+    textio::for_slices(pos.size() - at, [&](std::size_t, std::size_t begin, std::size_t end) {
+      table_memory::map_for_writing(pos.data() + at + begin, (end - begin) * sizeof(Vec3));
+    });
     textio::read_triples(unit, std::span<Vec3>(pos).subspan(at));
   }
 }

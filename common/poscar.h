@@ -3,46 +3,23 @@
 #pragma once
 
 #include <cstdint>      // int32_t
-#include <memory>       // allocator
 #include <span>         // name and count lists
 #include <string>       // names
 #include <string_view>  // names
-#include <type_traits>  // is_nothrow_default_constructible
-#include <utility>      // forward
 #include <vector>       // tables
 
-#include "lattice.h"  // Vec3, LatticeMatrix
+#include "lattice.h"        // Vec3, LatticeMatrix
+#include "table_memory.h"  // long tables
 
 namespace poscar {
 
 using lattice::LatticeMatrix;  // records 3 to 5, vectors as rows
 using lattice::Vec3;
 
-// The allocator of a position table: a row added by resize is left unset
-// (the reader fills it), so the memory of a large table is first touched by
-// the threads that convert its records, not zeroed before on one.
-template <class T>
-struct UnsetRows : std::allocator<T> {
-  using value_type = T;
-  template <class U>
-  struct rebind {
-    using other = UnsetRows<U>;
-  };
-  UnsetRows() = default;
-  template <class U>
-  UnsetRows(const UnsetRows<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
 // A table of position rows.
-using Table = std::vector<Vec3, UnsetRows<Vec3>>;
+// Rows added by resize are left unset (the reader fills them), so a long
+// table is first touched by the threads that convert its records.
+using Table = std::vector<Vec3, table_memory::Unset<Vec3>>;
 
 // What plystak keeps of one structure file.
 struct Structure {

@@ -14,6 +14,7 @@
 
 #include "crew.h"
 #include "failure.h"
+#include "table_memory.h"
 #include "textio.h"
 
 namespace textio {
@@ -40,8 +41,8 @@ struct TextUnit {
   // close, write-only for a write. fd stays -1 until then.
   std::string deferred;
   // reading: the bytes [rpos, rlen) of rbuf are read and not yet taken;
-  // rbuf only grows, so no read zeroes its room again
-  std::string rbuf;
+  // rbuf grows without zeroing its new room (reads fill it)
+  std::vector<char, table_memory::Unset<char>> rbuf;
   std::size_t rpos = 0;
   std::size_t rlen = 0;
   bool eof = false;
@@ -262,7 +263,8 @@ bool read_in_slices(TextUnit& u, std::size_t need, Crew& crew) {
     u.rpos = 0;
     u.rlen = have;
   }
-  if (u.rbuf.size() < have + need) u.rbuf.resize(have + need);
+  const bool grown = u.rbuf.size() < have + need;
+  if (grown) u.rbuf.resize(have + need);
   const std::size_t slices = crew.size();
   const std::size_t slice = (need + slices - 1) / slices;
   auto length = [&](std::size_t k) { return k * slice >= need ? 0 : std::min(slice, need - k * slice); };
@@ -270,6 +272,7 @@ bool read_in_slices(TextUnit& u, std::size_t need, Crew& crew) {
   char* const room = u.rbuf.data() + have;
   crew.run([&](unsigned k) {
     const std::size_t from = k * slice, len = length(k);
+    if (grown) table_memory::map_for_writing(room + from, len);  // each thread its own pages
     std::size_t done = 0;
     while (done < len) {
       const ssize_t r = ::pread(u.fd, room + from + done, len - done, base + static_cast<off_t>(from + done));
@@ -383,7 +386,7 @@ std::string_view buffered(int unit, std::size_t want, bool& to_end, Crew* crew) 
   // A FIFO or device is read only while what is here holds no whole
   // record: a read could wait for a writer the statements do not need.
   while (u.rlen - u.rpos < want && !u.eof) {
-    if (u.special && std::memchr(u.rbuf.data() + u.rpos, '\n', u.rlen - u.rpos) != nullptr) break;
+    if (u.special && u.rlen > u.rpos && std::memchr(u.rbuf.data() + u.rpos, '\n', u.rlen - u.rpos) != nullptr) break;
     const std::size_t need = want - (u.rlen - u.rpos);
     if (crew != nullptr && crew->size() > 1 && !u.special && need >= kSlicedRead && read_in_slices(u, need, *crew))
       continue;
