@@ -4,6 +4,7 @@
 
 #include <cstddef>     // size_t
 #include <functional>  // the job
+#include <span>        // values to sort
 
 namespace textio {
 
@@ -17,6 +18,15 @@ std::size_t slice_count(std::size_t n);
 // when there is more than one slice. job must not throw and must change
 // nothing but its own rows and its own results.
 void for_slices(std::size_t n, const std::function<void(std::size_t, std::size_t, std::size_t)>& job);
+
+// Calls job(t) for t = 0 .. tasks - 1, each on one of the crew's threads
+// as they come free (on the caller's alone for a single task). job must not
+// throw and the tasks must not touch the same data.
+void for_tasks(std::size_t tasks, const std::function<void(std::size_t)>& job);
+
+// Sorts values in increasing order: slices sorted at once, then merged in
+// pairs, the pairs of a round at once.
+void sort_in_slices(std::span<double> values);
 
 // Fewer rows than this in a slice are not worth a thread of their own.
 inline constexpr std::size_t kRowsPerSlice = std::size_t{1} << 14;

@@ -77,7 +77,7 @@ bool distinct_heights(std::span<const poscar::Vec3> pos, std::vector<double>& z)
       for (std::size_t i = begin; i < end; ++i) z[i] = pos[i][2];
     });
   }
-  std::sort(z.begin(), z.end());
+  textio::sort_in_slices(z);
   return true;
 }
 

@@ -9,18 +9,20 @@
 #include <sys/stat.h>  // mkfifo
 #include <unistd.h>    // write, close
 
-#include <algorithm>  // mismatch
+#include <algorithm>  // mismatch, sort
 #include <array>
 #include <atomic>   // the reader is done
 #include <chrono>   // the writer's patience
 #include <cstring>  // memcmp
 #include <optional>
+#include <random>  // lists to sort
 #include <thread>   // a FIFO's writer
 #include <string>
 #include <vector>
 
 #include "crew.h"
 #include "record_chunks.h"
+#include "slices.h"
 #include "support.h"
 #include "textio.h"
 
@@ -318,4 +320,21 @@ TEST(CrewSize, FollowsTheCpusTheProcessMayUse) {
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
   EXPECT_EQ(pinned, 1u);
   EXPECT_EQ(textio::crew_size(10, 100), 1u);
+}
+
+// Long lists sorted by the crew: slices sorted at once and merged in pairs
+// (an odd run out in a round included) give the order of one sort.
+TEST(SortInSlices, TheOrderOfOneSort) {
+  std::mt19937_64 rng(9);
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{3 * textio::kRowsPerSlice + 1},
+                        std::size_t{700001}}) {
+    for (const bool few : {false, true}) {
+      std::vector<double> v(n);
+      for (double& x : v) x = few ? static_cast<double>(rng() % 7) : static_cast<double>(rng()) / 1e10 - 9e8;
+      std::vector<double> want = v;
+      std::sort(want.begin(), want.end());
+      textio::sort_in_slices(v);
+      EXPECT_EQ(v, want) << n << " values" << (few ? ", seven distinct" : "");
+    }
+  }
 }
