@@ -20,24 +20,24 @@ unsigned usable_cpus() {
   return allowed > 0 ? std::min(machine, static_cast<unsigned>(allowed)) : machine;
 }
 
+constexpr unsigned kMaxThreads = 16;
+
 }  // namespace
 
 unsigned crew_size(std::size_t items, std::size_t per_thread) {
-  constexpr unsigned kMaxThreads = 16;
   const std::size_t by_work = std::max<std::size_t>(1, items / std::max<std::size_t>(1, per_thread));
   if (by_work == 1) return 1;
   return static_cast<unsigned>(std::min<std::size_t>({by_work, usable_cpus(), kMaxThreads}));
 }
 
+Crew& shared_crew() {
+  static Crew* const crew = new Crew(std::min(usable_cpus(), kMaxThreads));
+  return *crew;
+}
+
 Crew::Crew(unsigned size) : size_(std::max(1u, size)) {
-  std::fenv_t modes;
-  std::fegetenv(&modes);
   threads_.reserve(size_ - 1);
-  for (unsigned k = 1; k < size_; ++k)
-    threads_.emplace_back([this, k, modes] {
-      std::fesetenv(&modes);
-      work(k);
-    });
+  for (unsigned k = 1; k < size_; ++k) threads_.emplace_back([this, k] { work(k); });
 }
 
 Crew::~Crew() {
@@ -59,6 +59,7 @@ void Crew::start(const std::function<void(unsigned)>& job) {
   if (size_ == 1) return;
   {
     std::lock_guard<std::mutex> lock(m_);
+    std::fegetenv(&modes_);
     job_ = &job;
     pending_ = size_ - 1;
     ++generation_;
@@ -75,13 +76,16 @@ void Crew::work(unsigned k) {
   unsigned long seen = 0;
   for (;;) {
     const std::function<void(unsigned)>* job = nullptr;
+    std::fenv_t modes;
     {
       std::unique_lock<std::mutex> lock(m_);
       start_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
       job = job_;
+      modes = modes_;
     }
+    std::fesetenv(&modes);
     (*job)(k);
     {
       std::lock_guard<std::mutex> lock(m_);

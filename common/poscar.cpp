@@ -58,7 +58,7 @@ Vec3 read_triple(int unit) {
   return v;
 }
 
-void read_positions(int unit, std::vector<Vec3>& pos, std::int32_t n) {
+void read_positions(int unit, Table& pos, std::int32_t n) {
   // Rows are added a batch at a time: a count larger than the records that
   // follow only grows the table as far as they go.
   constexpr std::size_t kBatch = std::size_t{1} << 20;

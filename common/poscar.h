@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>      // int32_t
+#include <memory>       // allocator
 #include <span>         // name and count lists
 #include <string>       // names
 #include <string_view>  // names
+#include <type_traits>  // is_nothrow_default_constructible
+#include <utility>      // forward
 #include <vector>       // tables
 
 #include "lattice.h"  // Vec3, LatticeMatrix
@@ -15,6 +18,32 @@ namespace poscar {
 using lattice::LatticeMatrix;  // records 3 to 5, vectors as rows
 using lattice::Vec3;
 
+// The allocator of a position table: a row added by resize is left unset
+// (the reader fills it), so the memory of a large table is first touched by
+// the threads that convert its records, not zeroed before on one.
+template <class T>
+struct UnsetRows : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = UnsetRows<U>;
+  };
+  UnsetRows() = default;
+  template <class U>
+  UnsetRows(const UnsetRows<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A table of position rows.
+using Table = std::vector<Vec3, UnsetRows<Vec3>>;
+
 // What plystak keeps of one structure file.
 struct Structure {
   std::string SYSNAME = std::string(8, ' ');
@@ -23,7 +52,7 @@ struct Structure {
   std::vector<std::string> ELE_NAME;  // n names of 2 characters
   std::vector<std::int32_t> NITYPE;   // n counts
   std::int32_t NATOM = 0;
-  std::vector<Vec3> POS;  // NATOM rows
+  Table POS;  // NATOM rows
 };
 
 // sqrt((x*x + y*y) + z*z) * scale, in that order.
@@ -40,7 +69,7 @@ Vec3 read_triple(int unit);
 
 // n position records into pos (n rows, or none when n <= 0), one statement
 // each, as n read_triple calls give them; on many cores at once.
-void read_positions(int unit, std::vector<Vec3>& pos, std::int32_t n);
+void read_positions(int unit, Table& pos, std::int32_t n);
 
 // Written records, each one formatted statement. Lattice, position and
 // scale values use F16.12; one whose text would leave no blank before it

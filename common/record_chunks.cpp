@@ -6,7 +6,6 @@
 #include <atomic>      // the next part to take
 #include <cstring>     // memchr
 #include <functional>  // jobs
-#include <optional>    // the crew, only for long runs
 #include <string>      // rendered records
 #include <vector>      // shares, parts
 
@@ -105,7 +104,7 @@ Plan plan_for(std::size_t n) { return {crew_size(n, kRecordsPerThread), kShareBy
 namespace {
 
 // Runs job(j) for every j in [0, parts), on the crew when there is one.
-void each_part(std::optional<Crew>& crew, std::size_t parts, const std::function<void(std::size_t)>& job) {
+void each_part(Crew* crew, std::size_t parts, const std::function<void(std::size_t)>& job) {
   if (!crew || parts < 2) {
     for (std::size_t j = 0; j < parts; ++j) job(j);
     return;
@@ -122,13 +121,16 @@ void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& p
   const unsigned threads = std::max(1u, plan.threads);
   const std::size_t share_bytes = std::max<std::size_t>(1, plan.share_bytes);
   const std::size_t part_bytes = std::max<std::size_t>(1, share_bytes / kPartsPerThread);
-  std::optional<Crew> crew;
-  if (threads > 1) crew.emplace(threads);
+  Crew* const crew = threads > 1 ? &shared_crew() : nullptr;
   std::vector<Share> shares;
+  struct Place {
+    std::size_t at, count;  // the rows of a part: first row, how many
+  };
+  std::vector<Place> places;
   std::size_t done = 0;
   while (done < rows.size()) {
     bool to_end = false;
-    std::string_view block = units::buffered(unit, threads * share_bytes, to_end);
+    std::string_view block = units::buffered(unit, threads * share_bytes, to_end, crew);
     if (!to_end) block = block.substr(0, block.rfind('\n') + 1);  // whole records only (none: empty)
     const std::size_t left = rows.size() - done;
     const std::size_t most_parts = std::min<std::size_t>(std::size_t{threads} * kPartsPerThread, 1 + block.size() / part_bytes);
@@ -136,14 +138,15 @@ void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& p
     if (shares.size() < parts.size()) shares.resize(parts.size());
     const std::size_t limit = std::min(left, std::max<std::size_t>(1, plan.part_rows));
     each_part(crew, parts.size(), [&](std::size_t j) { convert(parts[j], limit, shares[j]); });
-    // The rows in record order, up to the first part that stopped short.
+    // The rows in record order, up to the first part that stopped short:
+    // where each part's rows go and how many, then copied on the crew.
     std::size_t taken = 0;
     bool hand_over = parts.empty();
+    places.clear();
     for (std::size_t k = 0; k < parts.size() && done < rows.size(); ++k) {
       const Share& sh = shares[k];
       const std::size_t take = std::min(sh.rows.size(), rows.size() - done);
-      std::copy(sh.rows.begin(), sh.rows.begin() + static_cast<std::ptrdiff_t>(take),
-                rows.begin() + static_cast<std::ptrdiff_t>(done));
+      places.push_back({done, take});
       done += take;
       if (take < sh.rows.size()) {
         taken += records_length(parts[k], take);
@@ -156,6 +159,11 @@ void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& p
       }
       if (sh.bytes < parts[k].size()) break;  // its row limit: the next round goes on from here
     }
+    each_part(crew, places.size(), [&](std::size_t k) {
+      const auto from = shares[k].rows.begin();
+      std::copy(from, from + static_cast<std::ptrdiff_t>(places[k].count),
+                rows.begin() + static_cast<std::ptrdiff_t>(places[k].at));
+    });
     units::advance(unit, taken);
     if (done == rows.size()) break;
     if (hand_over) {  // the general reader takes one statement, then the chunks go on
@@ -188,7 +196,7 @@ void write_records(int unit, std::size_t n, RenderRecord render, const void* con
   const std::size_t parts = std::size_t{threads} * kPartsPerThread;
   const std::size_t round_rows = part_rows * parts;
   std::vector<std::string> texts[2] = {std::vector<std::string>(parts), std::vector<std::string>(parts)};
-  Crew crew(threads);
+  Crew& crew = shared_crew();
   std::vector<std::string_view> views;
   auto write_round = [&](const std::vector<std::string>& round) {
     views.assign(round.begin(), round.end());

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <array>   // the lean of vector 3
-#include <vector>  // position tables
+#include <span>    // position tables
 
 #include "lattice.h"  // LatticeMatrix
 #include "poscar.h"
@@ -24,7 +24,7 @@ lattice::LatticeMatrix mean_cell(const lattice::LatticeMatrix& a, const lattice:
 // nothing changes; otherwise 1 is added to every z at or below the largest
 // gap (the lowest such gap when several are equal). A table with a value
 // that is not finite is left as it is.
-void make_contiguous(std::vector<poscar::Vec3>& pos);
+void make_contiguous(std::span<poscar::Vec3> pos);
 
 // How far vector 3 leans over the plane, in fractions of vectors 1 and 2:
 // (x, y of vector 3) = lean[0] * (x, y of vector 1) + lean[1] * (x, y of
@@ -36,11 +36,11 @@ std::array<double, 2> lean_of_vector3(const lattice::LatticeMatrix& AL);
 // along vectors 1 and 2, and the same to the off-centre triple: in a cell
 // whose vector 3 stands along z the rows then lie over the same points of
 // the plane as in the leaning cell. Nothing changes for a zero lean.
-void stand_upright(std::vector<poscar::Vec3>& pos, poscar::Vec3& OFF_CEN, const std::array<double, 2>& lean);
+void stand_upright(std::span<poscar::Vec3> pos, poscar::Vec3& OFF_CEN, const std::array<double, 2>& lean);
 
 // Subtracts the off-centre triple from every row, then turns column 3 into
 // a height by multiplying it by height_z (the z of the scaled vector 3).
-void process_layer(std::vector<poscar::Vec3>& pos, const poscar::Vec3& OFF_CEN, double height_z);
+void process_layer(std::span<poscar::Vec3> pos, const poscar::Vec3& OFF_CEN, double height_z);
 
 struct HeightRange {
   double lowest;
@@ -48,7 +48,7 @@ struct HeightRange {
 };
 
 // The smallest and largest height (column 3) of a non-empty table.
-HeightRange height_range(const std::vector<poscar::Vec3>& pos);
+HeightRange height_range(std::span<const poscar::Vec3> pos);
 
 // The values of the combined cell.
 struct Stack {
@@ -59,6 +59,6 @@ Stack stack_layers(double VACUUM, double DIST, const HeightRange& a, const Heigh
 
 // In place: column 3 of A becomes (height + SHIFT_A) / CELL_C, of B
 // height / CELL_C. False when any value to be written is not finite.
-bool to_stacked_fractions(std::vector<poscar::Vec3>& pos_a, std::vector<poscar::Vec3>& pos_b, const Stack& s);
+bool to_stacked_fractions(std::span<poscar::Vec3> pos_a, std::span<poscar::Vec3> pos_b, const Stack& s);
 
 }  // namespace stacking

@@ -12,6 +12,7 @@
 #include <map>        // the channel table
 #include <vector>     // pieces of a gathered write
 
+#include "crew.h"
 #include "failure.h"
 #include "textio.h"
 
@@ -22,6 +23,8 @@ namespace {
 // double while the file keeps filling them, up to 1 MiB.
 constexpr std::size_t kFirstReadChunk = 1 << 14;
 constexpr std::size_t kReadChunk = 1 << 20;
+// Fewer bytes than this are read by one thread even when a crew is offered.
+constexpr std::size_t kSlicedRead = 1 << 20;
 constexpr std::size_t kWriteBlock = 1 << 20;
 // The longest record read: a longer one (a file without line feeds, such as
 // a device that never ends) stops the program before memory runs out.
@@ -244,6 +247,49 @@ void read_more(TextUnit& u, int unit, std::size_t room) {
   if (static_cast<std::size_t>(k) == chunk && u.chunk < kReadChunk) u.chunk *= 2;
 }
 
+// Reads `need` more bytes of a regular file after the bytes not yet taken
+// (moved to the buffer's start), the crew's threads each a slice at its own
+// offset, and moves the descriptor past them. The bytes end at the first
+// slice that came back short (the end of the file, or a read the system
+// refused: the next read_more meets it again and reports it). False when
+// nothing was read.
+bool read_in_slices(TextUnit& u, std::size_t need, Crew& crew) {
+  const std::size_t have = u.rlen - u.rpos;
+  const off_t base = u.at_start ? 0 : ::lseek(u.fd, 0, SEEK_CUR);
+  if (base < 0) return false;
+  if (u.rpos > 0) {
+    std::memmove(u.rbuf.data(), u.rbuf.data() + u.rpos, have);
+    u.rpos = 0;
+    u.rlen = have;
+  }
+  if (u.rbuf.size() < have + need) u.rbuf.resize(have + need);
+  const std::size_t slices = crew.size();
+  const std::size_t slice = (need + slices - 1) / slices;
+  auto length = [&](std::size_t k) { return k * slice >= need ? 0 : std::min(slice, need - k * slice); };
+  std::vector<std::size_t> got(slices, 0);
+  char* const room = u.rbuf.data() + have;
+  crew.run([&](unsigned k) {
+    const std::size_t from = k * slice, len = length(k);
+    std::size_t done = 0;
+    while (done < len) {
+      const ssize_t r = ::pread(u.fd, room + from + done, len - done, base + static_cast<off_t>(from + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    got[k] = done;
+  });
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < slices; ++k) {
+    total += got[k];
+    if (got[k] < length(k)) break;
+  }
+  if (total == 0 || ::lseek(u.fd, base + static_cast<off_t>(total), SEEK_SET) < 0) return false;
+  u.at_start = false;
+  u.rlen = have + total;
+  return true;
+}
+
 // Hands the console records gathered so far to the system; false when it
 // refuses (they are dropped either way).
 bool write_console_block() {
@@ -328,7 +374,7 @@ bool next_record(int unit, std::string_view& record, std::size_t limit, bool& to
   }
 }
 
-std::string_view buffered(int unit, std::size_t want, bool& to_end) {
+std::string_view buffered(int unit, std::size_t want, bool& to_end, Crew* crew) {
   TextUnit* found = table().find(unit);
   to_end = true;
   if (found == nullptr || found->console) return {};
@@ -338,7 +384,10 @@ std::string_view buffered(int unit, std::size_t want, bool& to_end) {
   // record: a read could wait for a writer the statements do not need.
   while (u.rlen - u.rpos < want && !u.eof) {
     if (u.special && std::memchr(u.rbuf.data() + u.rpos, '\n', u.rlen - u.rpos) != nullptr) break;
-    read_more(u, unit, want - (u.rlen - u.rpos));
+    const std::size_t need = want - (u.rlen - u.rpos);
+    if (crew != nullptr && crew->size() > 1 && !u.special && need >= kSlicedRead && read_in_slices(u, need, *crew))
+      continue;
+    read_more(u, unit, need);
   }
   to_end = u.eof;
   return std::string_view(u.rbuf.data() + u.rpos, u.rlen - u.rpos);

@@ -25,7 +25,7 @@ void reduce(Vec3& u, Vec3& v) {
 
 }  // namespace
 
-double closest_distance(const std::vector<poscar::Vec3>& a, const std::vector<poscar::Vec3>& b,
+double closest_distance(std::span<const poscar::Vec3> a, std::span<const poscar::Vec3> b,
                         const poscar::Vec3& v1, const poscar::Vec3& v2, const poscar::Vec3& v3) {
   lattice::LatticeMatrix cell{{v1, v2, v3}};
   lattice::LatticeMatrix short_cell = cell;

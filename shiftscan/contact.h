@@ -3,7 +3,7 @@
 // staggered stackings.
 #pragma once
 
-#include <vector>  // position tables
+#include <span>  // position tables
 
 #include "poscar.h"  // Vec3
 
@@ -14,7 +14,7 @@ namespace shiftscan {
 // the cell. The in-plane vectors are first reduced to the shortest basis of
 // their lattice, so the nearest image and its neighbours along that basis
 // hold the answer even in a long, thin cell. Infinity when a table is empty.
-double closest_distance(const std::vector<poscar::Vec3>& a, const std::vector<poscar::Vec3>& b,
+double closest_distance(std::span<const poscar::Vec3> a, std::span<const poscar::Vec3> b,
                         const poscar::Vec3& v1, const poscar::Vec3& v2, const poscar::Vec3& v3);
 
 }  // namespace shiftscan

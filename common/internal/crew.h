@@ -3,6 +3,7 @@
 // done. The number comes from the hardware and the amount of work alone.
 #pragma once
 
+#include <cfenv>               // the floating-point modes of a job
 #include <condition_variable>  // the start and end of a job
 #include <cstddef>             // size_t
 #include <functional>          // the job
@@ -16,10 +17,17 @@ namespace textio {
 // items, at least 1, at most the CPUs the process may run on and at most 16.
 unsigned crew_size(std::size_t items, std::size_t per_thread);
 
+class Crew;
+
+// The process's crew: one thread for each CPU the process may run on, at
+// most 16, made at its first use and kept until the process ends (never
+// joined, so an exit in the middle of a job waits for nothing).
+Crew& shared_crew();
+
 class Crew {
  public:
-  // size - 1 threads besides the caller, each with the caller's
-  // floating-point modes.
+  // size - 1 threads besides the caller; each job runs with the
+  // floating-point modes of the thread that starts it.
   explicit Crew(unsigned size);
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;
@@ -44,6 +52,7 @@ class Crew {
 
   unsigned size_;
   std::vector<std::thread> threads_;
+  std::fenv_t modes_{};  // the starter's floating-point modes, for the job
   std::mutex m_;
   std::condition_variable start_, done_;
   const std::function<void(unsigned)>* job_ = nullptr;

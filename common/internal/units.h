@@ -8,6 +8,10 @@
 #include <string>       // paths
 #include <string_view>  // records
 
+namespace textio {
+class Crew;
+}
+
 namespace textio::units {
 
 // The next record of a channel (file or standard input), without its line
@@ -31,8 +35,9 @@ std::string_view without_return(std::string_view record);
 // position: at least `want` of them, read as needed, unless the file ends
 // first (then to_end is set and the view runs to the end). A FIFO or device
 // is read only until the bytes hold a whole record. Valid until the next
-// call for that channel. Empty for the console.
-std::string_view buffered(int unit, std::size_t want, bool& to_end);
+// call for that channel. Empty for the console. With a crew, a regular file
+// is read by its threads at once, each a slice of the bytes wanted.
+std::string_view buffered(int unit, std::size_t want, bool& to_end, Crew* crew = nullptr);
 
 // Moves a channel's position over `bytes` bytes of what buffered gave.
 void advance(int unit, std::size_t bytes);

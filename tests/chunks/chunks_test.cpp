@@ -52,9 +52,12 @@ std::string describe(const std::optional<textio::Failure>& f) {
 class Chunks : public unit_support::TextLayer {
  protected:
   // Reads n rows from content, either one statement per row or with a plan.
-  Outcome run(const std::string& content, std::size_t n, const Plan* plan) {
+  // The first `skip` records are read one by one before (a header).
+  Outcome run(const std::string& content, std::size_t n, const Plan* plan, std::size_t skip = 0) {
     open_with(17, "cell", content);
     Outcome out;
+    std::string header(40, ' ');
+    for (std::size_t i = 0; i < skip; ++i) textio::read_record(17, header);
     out.rows.assign(n, Row{kKeep, kKeep, kKeep});
     try {
       if (plan == nullptr) {
@@ -76,9 +79,10 @@ class Chunks : public unit_support::TextLayer {
     return out;
   }
 
-  void expect_same(const std::string& content, std::size_t n, const Plan& plan, const std::string& what) {
-    const Outcome seq = run(content, n, nullptr);
-    const Outcome par = run(content, n, &plan);
+  void expect_same(const std::string& content, std::size_t n, const Plan& plan, const std::string& what,
+                   std::size_t skip = 0) {
+    const Outcome seq = run(content, n, nullptr, skip);
+    const Outcome par = run(content, n, &plan, skip);
     EXPECT_TRUE(same_bits(seq.rows, par.rows)) << what;
     EXPECT_EQ(describe(seq.failure), describe(par.failure)) << what;
     EXPECT_EQ(seq.next, par.next) << what;
@@ -184,6 +188,25 @@ TEST_F(Chunks, ManyRecordsOnTheMachinesThreads) {
     for (std::size_t i = 0; i < n; ++i) content += i == at ? "0.5 , 0.25 0.125\n" : plain(i);
     expect_same(content, n, plan, "comma at record " + std::to_string(at));
   }
+}
+
+// Rounds of several megabytes, which the threads read from the file at
+// once, each a slice: after header records read one by one, the file's
+// position is where they left it, and the rows, a hand-over in a later
+// round, a file that ends inside a record and the record read next are
+// those of the sequential reader.
+TEST_F(Chunks, LargeRoundsReadInSlicesAfterAHeader) {
+  const std::size_t n = 600000;
+  const Plan plan = textio::chunks::plan_for(n);
+  std::string body;
+  for (std::size_t i = 0; i < n; ++i) body += plain(i);
+  const std::string header = "title\n1.0\n  3 4\n";
+  expect_same(header + body + "after the positions\n", n, plan, "plain", 3);
+  std::string handed = body;
+  handed.replace(body.size() / 3 * 2, 0, "0.5/\n");  // inside a record: the two halves are records of their own
+  expect_same(header + handed, n, plan, "a slash two thirds in", 3);
+  expect_same(header + body.substr(0, body.size() - 9), n, plan, "the file ends inside the last record", 3);
+  expect_same(header + body, n + 5, plan, "five rows more than records", 3);
 }
 
 // A FIFO whose writer keeps it open: the records the statements need are

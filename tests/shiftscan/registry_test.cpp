@@ -169,6 +169,7 @@ TEST(Contact, NearestImageOverSkewedCells) {
     poscar::Vec3 a, b, v1, v2;
     double expected;
   };
+  using Rows = std::vector<poscar::Vec3>;
   const poscar::Vec3 x{10, 0, 0}, y{0, 10, 0}, hx{10, 0, 0}, hy{-5, 8.660254037844386, 0};
   for (const Row& r : {Row{"straight", {0.1, 0.1, 0.6}, {0.1, 0.1, 0.5}, x, y, 2.0},
                        Row{"across_the_edge", {0.98, 0.5, 0.5}, {0.02, 0.5, 0.5}, x, y, 0.4},
@@ -178,8 +179,8 @@ TEST(Contact, NearestImageOverSkewedCells) {
                        // in the cell (10, 0), (50, 1) the atoms 0.4 along vector 2 apart
                        // are 0.4 apart in y through the image two cells back along vector 1
                        Row{"long_thin_cell", {0.0, 0.4, 0.5}, {0.0, 0.0, 0.5}, x, {50, 1, 0}, 0.4}})
-    EXPECT_NEAR(shiftscan::closest_distance({r.a}, {r.b}, r.v1, r.v2, {0, 0, 20}), r.expected, 1e-12) << r.name;
-  EXPECT_EQ(shiftscan::closest_distance({}, {{0, 0, 0}}, x, y, {0, 0, 20}), std::numeric_limits<double>::infinity());
+    EXPECT_NEAR(shiftscan::closest_distance(Rows{r.a}, Rows{r.b}, r.v1, r.v2, {0, 0, 20}), r.expected, 1e-12) << r.name;
+  EXPECT_EQ(shiftscan::closest_distance(Rows{}, Rows{{0, 0, 0}}, x, y, {0, 0, 20}), std::numeric_limits<double>::infinity());
 }
 
 TEST(Fit, UnitCellVectorsMustRepeatTheAtoms) {

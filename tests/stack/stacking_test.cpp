@@ -127,7 +127,8 @@ TEST(HeightRange, ExtremesWhateverTheOrder) {
   auto r = stacking::height_range(pos);
   EXPECT_EQ(r.lowest, -1.0);
   EXPECT_EQ(r.highest, 7.0);
-  auto one = stacking::height_range({{0, 0, 4.5}});
+  const std::vector<Vec3> single{{0, 0, 4.5}};
+  auto one = stacking::height_range(single);
   EXPECT_EQ(one.lowest, 4.5);
   EXPECT_EQ(one.highest, 4.5);
 }
@@ -287,6 +288,118 @@ TEST(MakeContiguous, DistinctHeightsDecideAsAllHeights) {
     for (std::size_t i = 0; i < pos.size(); ++i)
       ASSERT_EQ(pos[i][2], expected[i][2]) << "trial " << trial << ", atom " << i;
   }
+}
+
+// ---- long tables, shared out among threads ---------------------------------
+
+// Enough rows for every thread the machine offers to take slices of them.
+constexpr std::size_t kLongTable = 300001;
+
+// The range as one pass over the table finds it, from its first row.
+stacking::HeightRange range_in_one_pass(const std::vector<Vec3>& pos) {
+  stacking::HeightRange r{pos.front()[2], pos.front()[2]};
+  for (const auto& p : pos) {
+    if (p[2] < r.lowest) r.lowest = p[2];
+    if (p[2] > r.highest) r.highest = p[2];
+  }
+  return r;
+}
+
+bool same_value(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+TEST(LongTables, HeightRangeAsOnePass) {
+  std::mt19937_64 rng(5);
+  const struct {
+    const char* name;
+    double (*height)(std::size_t i, std::mt19937_64& rng);
+  } rows[] = {
+      {"random heights", [](std::size_t, std::mt19937_64& g) { return static_cast<double>(g() % 100000) / 1e5; }},
+      {"NaN first row", [](std::size_t i, std::mt19937_64& g) {
+         return i == 0 ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(g() % 1000);
+       }},
+      // the extremes right after a run of NaN that a slice starts inside
+      {"NaN over the first half after a number", [](std::size_t i, std::mt19937_64& g) {
+         constexpr std::size_t end = kLongTable / 2 + 7;
+         if (i > 0 && i < end) return std::numeric_limits<double>::quiet_NaN();
+         if (i == end || i == end + 1) return i == end ? -1e9 : 1e9;
+         return static_cast<double>(g() % 1000) - 500.0;
+       }},
+      {"signed zeros: the first of equal values", [](std::size_t i, std::mt19937_64&) { return i % 3 == 1 ? -0.0 : 0.0; }},
+      {"negative zero first", [](std::size_t i, std::mt19937_64&) { return i % 2 == 0 ? -0.0 : 0.0; }},
+      {"extremes in the last row", [](std::size_t i, std::mt19937_64&) {
+         return i + 1 == kLongTable ? 1e300 : (i + 2 == kLongTable ? -1e300 : 1.0);
+       }},
+  };
+  for (const auto& r : rows) {
+    std::vector<Vec3> pos(kLongTable);
+    for (std::size_t i = 0; i < pos.size(); ++i) pos[i] = {0.0, 0.0, r.height(i, rng)};
+    const auto want = range_in_one_pass(pos);
+    const auto got = stacking::height_range(pos);
+    EXPECT_TRUE(same_value(got.lowest, want.lowest)) << r.name << ": " << got.lowest << " for " << want.lowest;
+    EXPECT_TRUE(same_value(got.highest, want.highest)) << r.name << ": " << got.highest << " for " << want.highest;
+  }
+}
+
+TEST(LongTables, ContiguousAsTheRuleOverEveryHeight) {
+  const struct {
+    const char* name;
+    std::vector<double> heights;  // row i takes heights[i * size / rows]: each part of the table its own
+  } rows[] = {
+      {"few heights across the face", {0.01, 0.99, 0.02, 0.98}},
+      // 4 heights in each quarter, 16 in all: few in every slice, many together
+      {"few in each slice, many in all",
+       {0.01, 0.02, 0.03, 0.04, 0.97, 0.96, 0.95, 0.94, 0.05, 0.06, 0.07, 0.08, 0.93, 0.92, 0.91, 0.9}},
+      {"one flat layer", {0.5}},
+  };
+  for (const auto& r : rows) {
+    std::vector<Vec3> pos(kLongTable);
+    const std::size_t per_part = (kLongTable + r.heights.size() - 1) / r.heights.size();
+    for (std::size_t i = 0; i < pos.size(); ++i) {
+      const std::size_t part = i / per_part;
+      // inside its part, a row takes one of the part's four neighbours in turn
+      const std::size_t k = part / 4 * 4 + (i % 4);
+      pos[i] = {0.25, 0.5, r.heights[std::min(k, r.heights.size() - 1)]};
+    }
+    std::vector<Vec3> want = pos;
+    contiguous_by_full_sort(want);
+    stacking::make_contiguous(pos);
+    for (std::size_t i = 0; i < pos.size(); ++i) ASSERT_EQ(pos[i][2], want[i][2]) << r.name << ", row " << i;
+  }
+  std::vector<Vec3> with_nan(kLongTable, Vec3{0.0, 0.0, 0.99});
+  with_nan.front()[2] = 0.01;
+  with_nan.back()[2] = std::numeric_limits<double>::infinity();
+  stacking::make_contiguous(with_nan);
+  EXPECT_EQ(with_nan.front()[2], 0.01) << "a non-finite last row leaves the table as it is";
+}
+
+TEST(LongTables, EveryRowPlacedAndANonFiniteOneFound) {
+  std::vector<Vec3> a(kLongTable), b(kLongTable);
+  for (std::size_t i = 0; i < kLongTable; ++i) {
+    a[i] = {0.001 * static_cast<double>(i % 1000), 0.5, 0.1 + 1e-6 * static_cast<double>(i % 777)};
+    b[i] = {0.25, 0.002 * static_cast<double>(i % 500), 0.2 + 1e-6 * static_cast<double>(i % 555)};
+  }
+  const stacking::Stack st{1.0, 1.0, 18.3, 3.7};
+  std::vector<Vec3> a2 = a, b2 = b;
+  ASSERT_TRUE(stacking::to_stacked_fractions(a2, b2, st));
+  for (std::size_t i = 0; i < kLongTable; ++i) {
+    ASSERT_EQ(a2[i][2], (a[i][2] + st.SHIFT_A) / st.CELL_C) << "A row " << i;
+    ASSERT_EQ(b2[i][2], b[i][2] / st.CELL_C) << "B row " << i;
+    ASSERT_EQ(a2[i][0], a[i][0]);
+  }
+  for (std::size_t at : {std::size_t{0}, kLongTable / 2, kLongTable - 1}) {
+    std::vector<Vec3> a3 = a, b3 = b;
+    b3[at][0] = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(stacking::to_stacked_fractions(a3, b3, st)) << "B row " << at;
+    a3 = a, b3 = b;
+    a3[at][1] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(stacking::to_stacked_fractions(a3, b3, st)) << "A row " << at;
+  }
+  std::vector<Vec3> moved = a;
+  stacking::process_layer(moved, {0.125, 0.25, 0.0625}, 20.0);
+  for (std::size_t i = 0; i < kLongTable; ++i)
+    ASSERT_EQ(moved[i][2], (a[i][2] - 0.0625) * 20.0) << "row " << i;
 }
 
 TEST(MakeContiguous, NonFiniteHeightLeavesTheTableAsItIs) {
