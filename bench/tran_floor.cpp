@@ -5,7 +5,8 @@
 // a kill leaves a visibly short file, never older rows behind a new header),
 // write the three rows when the channel moves on to the next file, close it.
 // Every file ends with the matchers' 64 bytes: the header and three I4 rows.
-// No stat before the open, no console, no formatting.
+// No stat before the open, no console, no formatting. The cut is made every
+// time: bench/run gives it the files of an earlier run, which always need it.
 //
 // Usage: tran_floor N   (writes TRAN_A1..TRAN_AN and TRAN_B1..TRAN_BN here)
 #include <fcntl.h>   // open
