@@ -6,6 +6,7 @@
 #include <stdexcept>      // logic_error
 #include <unordered_set>  // the group of residues
 
+#include "slices.h"  // images and written rows on many cores
 #include "textio.h"  // the title record
 
 namespace cellgrow {
@@ -34,7 +35,7 @@ double wrap_written(double s) {
   return s;
 }
 
-std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Matrix& m) {
+poscar::Table images(std::span<const poscar::Vec3> frac, const Matrix& m) {
   // With x = r·L = s·(M·L), s = r·M^-1 = r·adj(M)/det(M). Write D = |det M|
   // and A = ±adj(M) with the sign of det M, so s = r·A / D.
   const std::int64_t det = determinant(m);
@@ -64,34 +65,38 @@ std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Ma
     }
   if (static_cast<std::int64_t>(group.size()) != D) throw std::logic_error("images: residue group of wrong size");
 
-  std::vector<poscar::Vec3> out;
-  out.reserve(frac.size() * static_cast<std::size_t>(D));
-  std::vector<I3> keys(group.size());
-  for (const auto& r : frac) {
-    // r·A = q + phi with q integer and phi in [0, 1), computed once per
-    // position so every image of it uses the same split.
-    std::int64_t q[3];
-    double phi[3];
-    for (int j = 0; j < 3; ++j) {
-      double w = (r[0] * static_cast<double>(A[0][j]) + r[1] * static_cast<double>(A[1][j])) +
-                 r[2] * static_cast<double>(A[2][j]);
-      double f = std::floor(w);
-      q[j] = static_cast<std::int64_t>(f);
-      phi[j] = w - f;
-      if (phi[j] >= 1.0) {  // w just below an integer, rounded up in w - f
-        phi[j] = 0.0;
-        ++q[j];
+  // The images of position i are rows i * D .. i * D + D - 1, each
+  // position's on one thread.
+  poscar::Table out(frac.size() * static_cast<std::size_t>(D));
+  textio::for_slices(frac.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::vector<I3> keys(group.size());
+    for (std::size_t i = begin; i < end; ++i) {
+      const poscar::Vec3& r = frac[i];
+      auto at = out.begin() + static_cast<std::ptrdiff_t>(i * static_cast<std::size_t>(D));
+      // r·A = q + phi with q integer and phi in [0, 1), computed once per
+      // position so every image of it uses the same split.
+      std::int64_t q[3];
+      double phi[3];
+      for (int j = 0; j < 3; ++j) {
+        double w = (r[0] * static_cast<double>(A[0][j]) + r[1] * static_cast<double>(A[1][j])) +
+                   r[2] * static_cast<double>(A[2][j]);
+        double f = std::floor(w);
+        q[j] = static_cast<std::int64_t>(f);
+        phi[j] = w - f;
+        if (phi[j] >= 1.0) {  // w just below an integer, rounded up in w - f
+          phi[j] = 0.0;
+          ++q[j];
+        }
+      }
+      for (std::size_t k = 0; k < group.size(); ++k)
+        for (int j = 0; j < 3; ++j) keys[k][j] = mod(q[j] + group[k][j], D);
+      std::sort(keys.begin(), keys.end());
+      for (const auto& key : keys) {
+        poscar::Vec3& s = *at++;
+        for (int j = 0; j < 3; ++j) s[j] = (static_cast<double>(key[j]) + phi[j]) / static_cast<double>(D);
       }
     }
-    for (std::size_t k = 0; k < group.size(); ++k)
-      for (int j = 0; j < 3; ++j) keys[k][j] = mod(q[j] + group[k][j], D);
-    std::sort(keys.begin(), keys.end());
-    for (const auto& key : keys) {
-      poscar::Vec3 s;
-      for (int j = 0; j < 3; ++j) s[j] = (static_cast<double>(key[j]) + phi[j]) / static_cast<double>(D);
-      out.push_back(s);
-    }
-  }
+  });
   return out;
 }
 
@@ -123,7 +128,9 @@ Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation) {
   s.vector3_kept = keeps_vector3(m);
   if (s.vector3_kept) {
     // The images of each position come together, D of them.
-    for (std::size_t i = 0; i < s.frac.size(); ++i) s.frac[i][2] = cell.frac[i / static_cast<std::size_t>(D)][2];
+    textio::for_slices(s.frac.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) s.frac[i][2] = cell.frac[i / static_cast<std::size_t>(D)][2];
+    });
   }
   return s;
 }
@@ -136,8 +143,14 @@ void write_supercell(int unit, const Supercell& s) {
   poscar::write_species(unit, s.species);
   poscar::write_counts(unit, s.counts);
   poscar::write_mode(unit);
-  for (const auto& p : s.frac)
-    poscar::write_vector(unit, {wrap_written(p[0]), wrap_written(p[1]), s.vector3_kept ? p[2] : wrap_written(p[2])});
+  poscar::Table rows(s.frac.size());
+  textio::for_slices(rows.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const poscar::Vec3& p = s.frac[i];
+      rows[i] = {wrap_written(p[0]), wrap_written(p[1]), s.vector3_kept ? p[2] : wrap_written(p[2])};
+    }
+  });
+  poscar::write_vectors(unit, rows);
 }
 
 }  // namespace cellgrow

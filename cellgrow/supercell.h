@@ -29,7 +29,7 @@ using supercell_matrix::multiply;
 // each position together and ordered along vector 1, then 2, then 3. Which
 // images belong is decided in integers, so faces and corners are neither
 // lost nor doubled. m must not be singular.
-std::vector<poscar::Vec3> images(const std::vector<poscar::Vec3>& frac, const Matrix& m);
+poscar::Table images(std::span<const poscar::Vec3> frac, const Matrix& m);
 
 // The coordinate written for a fractional coordinate s of images(): one
 // that its F16.12 text would show as 1 is written as 0, its image one
@@ -54,7 +54,7 @@ struct Supercell {
   poscar::LatticeMatrix L;
   std::vector<std::string> species;
   std::vector<std::int32_t> counts;
-  std::vector<poscar::Vec3> frac;
+  poscar::Table frac;
   bool vector3_kept = false;  // coordinates along vector 3 as read
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>         // isfinite, fabs
 #include <filesystem>    // existence of an input before it is opened
+#include <span>          // rows taken on many cores
 #include <string_view>   // records
 
 #include "lattice.h"  // determinant, inverse, to_fractional, mode words
@@ -22,6 +23,40 @@ constexpr std::int32_t kEntryMax = 100000;
 
 std::string location(int line) { return line > 0 ? "line " + std::to_string(line) : std::string(); }
 
+
+// How the positions of a cell are read: Cartesian ones turned into
+// fractions with inv.
+struct PositionRule {
+  bool cartesian;
+  lattice::LatticeMatrix inv;
+};
+
+// The position of one atom, as the one-record path below takes it: row and
+// true for a record of at least three words (between blanks, tabs, carriage
+// returns and commas) whose first three are whole finite numbers, the
+// fractional position within kCoordMax; false for any other record, and for
+// one long enough to need the record limit's decision, which the one-record
+// path then reads and reports.
+bool take_position(const void* context, std::string_view record, double* row) {
+  constexpr std::size_t kShortRecord = kRecordMax - 96;
+  if (record.size() > kShortRecord) return false;
+  const auto& rule = *static_cast<const PositionRule*>(context);
+  auto sep = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
+  poscar::Vec3 p;
+  std::size_t i = 0;
+  for (int t = 0; t < 3; ++t) {
+    while (i < record.size() && sep(record[i])) ++i;
+    const std::size_t b = i;
+    while (i < record.size() && !sep(record[i])) ++i;
+    if (i == b || !textio::list_read::to_double(record.substr(b, i - b), p[t]) || !std::isfinite(p[t])) return false;
+  }
+  if (rule.cartesian) p = lattice::to_fractional(p, rule.inv);
+  for (int t = 0; t < 3; ++t) {
+    if (!(std::fabs(p[t]) <= kCoordMax)) return false;
+    row[t] = p[t];
+  }
+  return true;
+}
 
 // The records of one input file, in order, with the number of the last one
 // handed out.
@@ -55,6 +90,19 @@ class Records {
     std::size_t end = buf.find_last_not_of(" \r");
     buf.resize(end == std::string::npos ? 0 : end + 1);
     return buf;
+  }
+
+  // Position records that take_position takes, into rows, on many cores;
+  // returns how many, the next record the first it left (or none left).
+  std::size_t take(std::span<poscar::Vec3> rows, const void* rule) {
+    std::size_t got = 0;
+    try {
+      got = textio::take_records(unit_, rows, take_position, rule);
+    } catch (const textio::Failure& f) {
+      fail("cannot read: " + textio::message_text(f.message));
+    }
+    line_ += static_cast<int>(got);
+    return got;
   }
 
   [[noreturn]] void fail(const std::string& what) const { throw InputError(path_, line_, what); }
@@ -160,14 +208,20 @@ Cell read_cell(int unit, const std::string& path) {
   bool cartesian = lattice::is_cartesian(mode);
   lattice::LatticeMatrix inv = lattice::inverse(c.L);
 
-  for (long long i = 0; i < total; ++i) {
+  // The common records on many cores; any other one through the one-record
+  // path, which takes it or says what is wrong with it.
+  const PositionRule rule{cartesian, inv};
+  c.frac.resize(static_cast<std::size_t>(total));
+  for (std::size_t i = 0; i < c.frac.size(); ++i) {
+    i += rec.take(std::span<poscar::Vec3>(c.frac).subspan(i), &rule);
+    if (i == c.frac.size()) break;
     std::string what = "the three coordinates of atom " + std::to_string(i + 1);
     auto v = numbers(rec, rec.next(what), 3, what);
     poscar::Vec3 p{v[0], v[1], v[2]};
     if (cartesian) p = lattice::to_fractional(p, inv);
     for (double x : p)
       if (!(std::fabs(x) <= kCoordMax)) rec.fail("the position of atom " + std::to_string(i + 1) + " lies far outside the cell");
-    c.frac.push_back(p);
+    c.frac[i] = p;
   }
   return c;
 }

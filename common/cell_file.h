@@ -32,7 +32,7 @@ struct Cell {
   poscar::LatticeMatrix L;
   std::vector<std::string> species;
   std::vector<std::int32_t> counts;
-  std::vector<poscar::Vec3> frac;  // species by species, as in the file
+  poscar::Table frac;  // species by species, as in the file
 };
 
 // Reads the cell file `path` on channel `unit`.

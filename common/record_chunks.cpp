@@ -32,8 +32,9 @@ struct Share {
 };
 
 // Converts the records of text (whole records, the last without a line
-// feed only at the file's end) until `limit` rows or an unusual record.
-void convert(std::string_view text, std::size_t limit, Share& s) {
+// feed only at the file's end) with take until `limit` rows or a record
+// that take leaves.
+void convert(std::string_view text, std::size_t limit, TakeRecord take, const void* context, Share& s) {
   s.rows.clear();
   s.unusual = false;
   const char* const b = text.data();
@@ -43,7 +44,7 @@ void convert(std::string_view text, std::size_t limit, Share& s) {
     const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
     const char* end = nl != nullptr ? nl : e;
     Row row;
-    if (!plain_record(units::without_return(std::string_view(p, static_cast<std::size_t>(end - p))), row.data())) {
+    if (!take(context, units::without_return(std::string_view(p, static_cast<std::size_t>(end - p))), row.data())) {
       s.unusual = true;
       break;
     }
@@ -117,7 +118,7 @@ void each_part(Crew* crew, std::size_t parts, const std::function<void(std::size
 
 }  // namespace
 
-void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan) {
+std::size_t take_records(int unit, std::span<Row> rows, TakeRecord take, const void* context, const Plan& plan) {
   const unsigned threads = std::max(1u, plan.threads);
   const std::size_t share_bytes = std::max<std::size_t>(1, plan.share_bytes);
   const std::size_t part_bytes = std::max<std::size_t>(1, share_bytes / kPartsPerThread);
@@ -137,24 +138,24 @@ void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& p
     const std::vector<std::string_view> parts = cut(block, static_cast<unsigned>(most_parts));
     if (shares.size() < parts.size()) shares.resize(parts.size());
     const std::size_t limit = std::min(left, std::max<std::size_t>(1, plan.part_rows));
-    each_part(crew, parts.size(), [&](std::size_t j) { convert(parts[j], limit, shares[j]); });
+    each_part(crew, parts.size(), [&](std::size_t j) { convert(parts[j], limit, take, context, shares[j]); });
     // The rows in record order, up to the first part that stopped short:
     // where each part's rows go and how many, then copied on the crew.
     std::size_t taken = 0;
-    bool hand_over = parts.empty();
+    bool left_over = parts.empty();
     places.clear();
     for (std::size_t k = 0; k < parts.size() && done < rows.size(); ++k) {
       const Share& sh = shares[k];
-      const std::size_t take = std::min(sh.rows.size(), rows.size() - done);
-      places.push_back({done, take});
-      done += take;
-      if (take < sh.rows.size()) {
-        taken += records_length(parts[k], take);
+      const std::size_t count = std::min(sh.rows.size(), rows.size() - done);
+      places.push_back({done, count});
+      done += count;
+      if (count < sh.rows.size()) {
+        taken += records_length(parts[k], count);
         break;
       }
       taken += sh.bytes;
       if (sh.unusual) {
-        hand_over = true;
+        left_over = true;
         break;
       }
       if (sh.bytes < parts[k].size()) break;  // its row limit: the next round goes on from here
@@ -165,12 +166,34 @@ void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& p
                 rows.begin() + static_cast<std::ptrdiff_t>(places[k].at));
     });
     units::advance(unit, taken);
-    if (done == rows.size()) break;
-    if (hand_over) {  // the general reader takes one statement, then the chunks go on
-      Row& r = rows[done];
-      read_list(unit, {r[0], r[1], r[2]});
-      ++done;
-    }
+    if (left_over) break;
+  }
+  return done;
+}
+
+namespace {
+
+bool plain(const void*, std::string_view record, double* row) { return plain_record(record, row); }
+
+}  // namespace
+
+void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan) {
+  // After a record for the general reader, the next rows are taken a few at
+  // a time on the caller's thread alone, until such a few go without one: a
+  // run of unusual records costs no start of the crew per record.
+  constexpr std::size_t kFewRows = 256;
+  const Plan alone{1, std::min<std::size_t>(plan.share_bytes, kFewRows * 64), plan.part_rows, plan.write_rows};
+  bool calm = true;
+  std::size_t done = 0;
+  while (done < rows.size()) {
+    const std::size_t want = calm ? rows.size() - done : std::min(rows.size() - done, kFewRows);
+    const std::size_t got = take_records(unit, rows.subspan(done, want), plain, nullptr, calm ? plan : alone);
+    done += got;
+    calm = got == want;
+    if (calm) continue;
+    Row& r = rows[done];  // the general reader takes one statement, then the chunks go on
+    read_list(unit, {r[0], r[1], r[2]});
+    ++done;
   }
 }
 
@@ -232,6 +255,10 @@ void write_records(int unit, std::size_t n, RenderRecord render, const void* con
 
 void read_triples(int unit, std::span<std::array<double, 3>> rows) {
   chunks::read_triples(unit, rows, chunks::plan_for(rows.size()));
+}
+
+std::size_t take_records(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context) {
+  return chunks::take_records(unit, rows, take, context, chunks::plan_for(rows.size()));
 }
 
 namespace {

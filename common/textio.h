@@ -119,6 +119,15 @@ void read_list(std::string_view var, std::span<const Target> targets);
 // record goes to the general reader.
 void read_triples(int unit, std::span<std::array<double, 3>> rows);
 
+// Records of a file channel converted by a caller's rule, long runs on
+// several threads: take(context, record, row) converts one record (its line
+// ending removed) into the three values of row, or returns false for a
+// record it leaves to the caller; take must be a pure function of its
+// arguments. Rows are taken in order until rows is full, a record is left or
+// the file ends; returns how many, the channel standing right after them.
+using TakeRecord = bool (*)(const void* context, std::string_view record, double* row);
+std::size_t take_records(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context);
+
 // The next record of a file channel into a fixed-length text (size kept):
 // padded with blanks, or cut with the rest of that record skipped.
 void read_record(int unit, std::string& line);

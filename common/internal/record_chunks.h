@@ -11,6 +11,8 @@
 #include <string>       // rendered records
 #include <string_view>  // records
 
+#include "textio.h"  // TakeRecord
+
 
 namespace textio::chunks {
 
@@ -40,8 +42,10 @@ struct Plan {
 // The plan for n records: as many threads as the hardware and n allow.
 Plan plan_for(std::size_t n);
 
-// read_triples of textio.h with a given plan (tests use tiny shares to put
-// chunk boundaries everywhere).
+// take_records and read_triples of textio.h with a given plan (tests use
+// tiny shares to put chunk boundaries everywhere).
+std::size_t take_records(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
+                         const Plan& plan);
 void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan);
 
 // Records i = 0 .. n-1 on a channel, record i being the text and line feed

@@ -190,6 +190,21 @@ TEST_F(Chunks, ManyRecordsOnTheMachinesThreads) {
     for (std::size_t i = 0; i < n; ++i) content += i == at ? "0.5 , 0.25 0.125\n" : plain(i);
     expect_same(content, n, plan, "comma at record " + std::to_string(at));
   }
+  // Runs of records for the general reader: every one, every other one, a
+  // few hundred in the middle (the rows after them go back to the threads).
+  const struct {
+    const char* name;
+    bool (*unusual)(std::size_t i);
+  } runs[] = {
+      {"commas in every record", [](std::size_t) { return true; }},
+      {"commas in every other record", [](std::size_t i) { return i % 2 == 1; }},
+      {"300 records with commas", [](std::size_t i) { return i >= 70000 && i < 70300; }},
+  };
+  for (const auto& r : runs) {
+    std::string content;
+    for (std::size_t i = 0; i < n; ++i) content += r.unusual(i) ? "0.5,0.25," + std::to_string(i) + "\n" : plain(i);
+    expect_same(content, n, plan, r.name);
+  }
 }
 
 // Rounds of several megabytes, which the threads read from the file at

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto& r : frac)
     for (double& x : r) x = static_cast<double>(in.raw<std::int16_t>()) / 1024.0;
 
-  const std::vector<poscar::Vec3> out = cellgrow::images(frac, m);
+  const poscar::Table out = cellgrow::images(frac, m);
   FUZZ_CHECK(out.size() == n * static_cast<std::size_t>(D));
 
   static const textio::Format f16("(F16.12)");
