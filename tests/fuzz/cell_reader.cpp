@@ -10,8 +10,11 @@
 // to (at most 10^6), a finite non-zero scale, a lattice of finite vectors
 // that do not lie in one plane and coordinates finite and within 10^6; a
 // matrix holds entries of at most 100000 in size. A cell and a matrix read
-// together build a supercell of |det| times the atoms.
+// together build a supercell of |det| times the atoms. The same cell with its
+// records padded with blanks past what the threads take reads alike.
+#include <algorithm>  // count
 #include <cmath>
+#include <cstring>    // memcmp
 #include <cstdint>
 #include <string>
 
@@ -59,6 +62,51 @@ bool read_cell(const std::string& path, cell_file::Cell& c) {
   return true;
 }
 
+// The cell file with every record of up to 4000 characters padded with
+// blanks to 4050 (before a carriage return that ends it): the records that
+// the reader's threads take become records they leave to its one-record
+// path, which drops trailing blanks. Reading either must give the same.
+std::string padded(std::string_view text) {
+  std::string out;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t nl = text.find('\n', from);
+    const bool has_nl = nl != std::string_view::npos;
+    if (!has_nl) nl = text.size();
+    std::string_view line = text.substr(from, nl - from);
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.remove_suffix(1);
+    out += line;
+    if (line.size() <= 4000) out.append(4050 - line.size(), ' ');
+    if (cr) out += '\r';
+    if (has_nl) out += '\n';
+    from = nl + 1;
+  }
+  return out;
+}
+
+// What read_cell gave: the report after the file's name, or the cell.
+std::string outcome(const std::string& path, int unit, cell_file::Cell& c) {
+  try {
+    c = cell_file::read_cell(unit, path);
+  } catch (const cell_file::InputError& e) {
+    return std::string(e.what()).substr(path.size());
+  }
+  return "";
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expect_same_cells(const cell_file::Cell& a, const cell_file::Cell& b) {
+  FUZZ_CHECK(a.name == b.name && a.species == b.species && a.counts == b.counts);
+  FUZZ_CHECK(same_bits(a.scale, b.scale));
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j) FUZZ_CHECK(same_bits(a.L.v[k][j], b.L.v[k][j]));
+  FUZZ_CHECK(a.frac.size() == b.frac.size());
+  for (std::size_t i = 0; i < a.frac.size(); ++i)
+    for (int j = 0; j < 3; ++j) FUZZ_CHECK(same_bits(a.frac[i][j], b.frac[i][j]));
+}
+
 bool read_matrix(const std::string& path, cellgrow::Matrix& m) {
   try {
     m = cell_file::read_matrix(18, path);
@@ -85,6 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cell_file::Cell c;
   cellgrow::Matrix m;
   bool have_cell = read_cell(cell_path, c);
+  const std::string_view cell_text = rest.substr(0, rest.size() - matrix_len);
+  if (std::count(cell_text.begin(), cell_text.end(), '\n') <= 300) {
+    const std::string long_path = fuzz::put_file("long.vasp", padded(cell_text));
+    cell_file::Cell a, b;
+    const std::string short_report = outcome(cell_path, 19, a), long_report = outcome(long_path, 20, b);
+    FUZZ_CHECK(short_report == long_report);
+    if (short_report.empty()) expect_same_cells(a, b);
+  }
   bool have_matrix = read_matrix(matrix_path, m);
   if (have_cell && have_matrix && cellgrow::determinant(m) != 0) {
     std::int64_t cells = cellgrow::cell_count(m);
