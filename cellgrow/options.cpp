@@ -1,15 +1,13 @@
 #include "options.h"
 
-#include <cstdio>   // fputs to standard error
 #include <cstdlib>  // exit
 
-#include "console.h"  // print, print_lines, to_stderr
+#include "console.h"  // print, print_usage, usage_to_stderr, to_stderr
 
 namespace cellgrow {
 namespace {
 
 using console::print;
-using console::print_lines;
 using console::to_stderr;
 
 constexpr const char* kUsage =
@@ -38,17 +36,14 @@ constexpr const char* kUsage =
     "                      default: each meets the mean cell)\n"
     "  -h, --help          print this help and exit\n"
     "  --version           print the version and exit\n"
-    "\n"
-    "Exit status: 0 done, 1 a problem with an input or output file,\n"
-    "2 bad arguments, 128 + N when stopped by signal N (SIGINT, SIGTERM,\n"
-    "SIGHUP), after removing its temporary files.\n";
+    "\n";
 
 // The exit status of bad arguments.
 constexpr int kBadArguments = 2;
 
 [[noreturn]] void bad_arguments(const std::string& why) {
   to_stderr("cellgrow: " + why);
-  std::fputs(kUsage, stderr);
+  console::usage_to_stderr(kUsage);
   std::exit(kBadArguments);
 }
 
@@ -63,7 +58,7 @@ Options parse_options(int argc, char** argv) {
       if (a == "--") {
         options_done = true;
       } else if (a == "-h" || a == "--help") {
-        print_lines(kUsage);
+        console::print_usage(kUsage);
         o.done = true;
         return o;
       } else if (a == "--version") {

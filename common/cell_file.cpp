@@ -1,6 +1,7 @@
 #include "cell_file.h"
 
 #include <cmath>         // isfinite, fabs
+#include <functional>    // the one-record path for a record left
 #include <filesystem>    // existence of an input before it is opened
 #include <span>          // rows taken on many cores
 #include <string_view>   // records
@@ -24,6 +25,17 @@ constexpr std::int32_t kEntryMax = 100000;
 std::string location(int line) { return line > 0 ? "line " + std::to_string(line) : std::string(); }
 
 
+// The next word of a record from position i on (words lie between blanks,
+// tabs, carriage returns and commas), i moved past it; empty when none is
+// left.
+std::string_view next_word(std::string_view record, std::size_t& i) {
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
+  while (i < record.size() && separator(record[i])) ++i;
+  const std::size_t b = i;
+  while (i < record.size() && !separator(record[i])) ++i;
+  return record.substr(b, i - b);
+}
+
 // How the positions of a cell are read: Cartesian ones turned into
 // fractions with inv.
 struct PositionRule {
@@ -41,14 +53,11 @@ bool take_position(const void* context, std::string_view record, double* row) {
   constexpr std::size_t kShortRecord = kRecordMax - 96;
   if (record.size() > kShortRecord) return false;
   const auto& rule = *static_cast<const PositionRule*>(context);
-  auto sep = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
   poscar::Vec3 p;
   std::size_t i = 0;
   for (int t = 0; t < 3; ++t) {
-    while (i < record.size() && sep(record[i])) ++i;
-    const std::size_t b = i;
-    while (i < record.size() && !sep(record[i])) ++i;
-    if (i == b || !textio::list_read::to_double(record.substr(b, i - b), p[t]) || !std::isfinite(p[t])) return false;
+    const std::string_view w = next_word(record, i);
+    if (w.empty() || !textio::list_read::to_double(w, p[t]) || !std::isfinite(p[t])) return false;
   }
   if (rule.cartesian) p = lattice::to_fractional(p, rule.inv);
   for (int t = 0; t < 3; ++t) {
@@ -92,17 +101,20 @@ class Records {
     return buf;
   }
 
-  // Position records that take_position takes, into rows, on many cores;
-  // returns how many, the next record the first it left (or none left).
-  std::size_t take(std::span<poscar::Vec3> rows, const void* rule) {
-    std::size_t got = 0;
+  // The position records into rows: those that take_position takes on many
+  // cores, every other one by one(i) for row i, which reads it with next.
+  // The records are numbered on as one by one.
+  void positions(std::span<poscar::Vec3> rows, const PositionRule& rule, const std::function<void(std::size_t)>& one) {
+    const int first = line_;
     try {
-      got = textio::take_records(unit_, rows, take_position, rule);
-    } catch (const textio::Failure& f) {
-      fail("cannot read: " + textio::message_text(f.message));
+      textio::read_rows(unit_, rows, take_position, &rule, [&](std::size_t i) {
+        line_ = first + static_cast<int>(i);
+        one(i);
+      });
+    } catch (const textio::Failure& f) {  // a record the threads read: its line is not known here
+      throw InputError(path_, 0, "cannot read: " + textio::message_text(f.message));
     }
-    line_ += static_cast<int>(got);
-    return got;
+    line_ = first + static_cast<int>(rows.size());
   }
 
   [[noreturn]] void fail(const std::string& what) const { throw InputError(path_, line_, what); }
@@ -143,13 +155,7 @@ InputError::InputError(const std::string& file, const std::string& where, const 
 std::vector<std::string> words(std::string_view record) {
   std::vector<std::string> out;
   std::size_t i = 0;
-  auto sep = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
-  while (i < record.size()) {
-    while (i < record.size() && sep(record[i])) ++i;
-    std::size_t b = i;
-    while (i < record.size() && !sep(record[i])) ++i;
-    if (i > b) out.emplace_back(record.substr(b, i - b));
-  }
+  for (std::string_view w = next_word(record, i); !w.empty(); w = next_word(record, i)) out.emplace_back(w);
   return out;
 }
 
@@ -210,11 +216,8 @@ Cell read_cell(int unit, const std::string& path) {
 
   // The common records on many cores; any other one through the one-record
   // path, which takes it or says what is wrong with it.
-  const PositionRule rule{cartesian, inv};
   c.frac.resize(static_cast<std::size_t>(total));
-  for (std::size_t i = 0; i < c.frac.size(); ++i) {
-    i += rec.take(std::span<poscar::Vec3>(c.frac).subspan(i), &rule);
-    if (i == c.frac.size()) break;
+  rec.positions(c.frac, {cartesian, inv}, [&](std::size_t i) {
     std::string what = "the three coordinates of atom " + std::to_string(i + 1);
     auto v = numbers(rec, rec.next(what), 3, what);
     poscar::Vec3 p{v[0], v[1], v[2]};
@@ -222,7 +225,7 @@ Cell read_cell(int unit, const std::string& path) {
     for (double x : p)
       if (!(std::fabs(x) <= kCoordMax)) rec.fail("the position of atom " + std::to_string(i + 1) + " lies far outside the cell");
     c.frac[i] = p;
-  }
+  });
   return c;
 }
 

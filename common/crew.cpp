@@ -40,15 +40,6 @@ Crew::Crew(unsigned size) : size_(std::max(1u, size)) {
   for (unsigned k = 1; k < size_; ++k) threads_.emplace_back([this, k] { work(k); });
 }
 
-Crew::~Crew() {
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    stop_ = true;
-  }
-  start_.notify_all();
-  for (auto& t : threads_) t.join();
-}
-
 void Crew::run(const std::function<void(unsigned)>& job) {
   start(job);
   job(0);
@@ -79,8 +70,7 @@ void Crew::work(unsigned k) {
     std::fenv_t modes;
     {
       std::unique_lock<std::mutex> lock(m_);
-      start_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
+      start_.wait(lock, [&] { return generation_ != seen; });
       seen = generation_;
       job = job_;
       modes = modes_;

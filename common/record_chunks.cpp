@@ -177,9 +177,10 @@ bool plain(const void*, std::string_view record, double* row) { return plain_rec
 
 }  // namespace
 
-void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan) {
-  // After a record for the general reader, the next rows are taken a few at
-  // a time on the caller's thread alone, until such a few go without one: a
+void read_rows(int unit, std::span<Row> rows, TakeRecord take, const void* context, const LeaveRecord& leave,
+               const Plan& plan) {
+  // After a record left to the caller, the next rows are taken a few at a
+  // time on the caller's thread alone, until such a few go without one: a
   // run of unusual records costs no start of the crew per record.
   constexpr std::size_t kFewRows = 256;
   const Plan alone{1, std::min<std::size_t>(plan.share_bytes, kFewRows * 64), plan.part_rows, plan.write_rows};
@@ -187,14 +188,18 @@ void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& p
   std::size_t done = 0;
   while (done < rows.size()) {
     const std::size_t want = calm ? rows.size() - done : std::min(rows.size() - done, kFewRows);
-    const std::size_t got = take_records(unit, rows.subspan(done, want), plain, nullptr, calm ? plan : alone);
+    const std::size_t got = take_records(unit, rows.subspan(done, want), take, context, calm ? plan : alone);
     done += got;
     calm = got == want;
     if (calm) continue;
-    Row& r = rows[done];  // the general reader takes one statement, then the chunks go on
-    read_list(unit, {r[0], r[1], r[2]});
+    leave(done);  // the caller reads this row, then the chunks go on
     ++done;
   }
+}
+
+void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan) {
+  read_rows(unit, rows, plain, nullptr, [&](std::size_t i) { read_list(unit, {rows[i][0], rows[i][1], rows[i][2]}); },
+            plan);
 }
 
 void write_records(int unit, std::size_t n, RenderRecord render, const void* context, const Plan& plan) {
@@ -257,8 +262,9 @@ void read_triples(int unit, std::span<std::array<double, 3>> rows) {
   chunks::read_triples(unit, rows, chunks::plan_for(rows.size()));
 }
 
-std::size_t take_records(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context) {
-  return chunks::take_records(unit, rows, take, context, chunks::plan_for(rows.size()));
+void read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
+               const LeaveRecord& leave) {
+  chunks::read_rows(unit, rows, take, context, leave, chunks::plan_for(rows.size()));
 }
 
 namespace {

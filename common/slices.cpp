@@ -11,6 +11,15 @@ namespace textio {
 
 std::size_t slice_count(std::size_t n) { return crew_size(n, kRowsPerSlice); }
 
+namespace {
+
+// Where slice k of n rows in `slices` slices begins (k = slices: n).
+std::size_t slice_edge(std::size_t n, std::size_t slices, std::size_t k) {
+  return n / slices * k + std::min(k, n % slices);
+}
+
+}  // namespace
+
 void for_tasks(std::size_t tasks, const std::function<void(std::size_t)>& job) {
   if (tasks < 2) {
     if (tasks == 1) job(0);
@@ -24,17 +33,16 @@ void for_tasks(std::size_t tasks, const std::function<void(std::size_t)>& job) {
 
 void for_slices(std::size_t n, const std::function<void(std::size_t, std::size_t, std::size_t)>& job) {
   const std::size_t slices = slice_count(n);
-  auto edge = [&](std::size_t k) { return n / slices * k + std::min(k, n % slices); };
-  for_tasks(slices, [&](std::size_t k) { job(k, edge(k), edge(k + 1)); });
+  for_tasks(slices, [&](std::size_t k) { job(k, slice_edge(n, slices, k), slice_edge(n, slices, k + 1)); });
 }
 
 void sort_in_slices(std::span<double> values) {
-  std::vector<std::size_t> edges{0};  // runs [edges[i], edges[i + 1]) each in order
   for_slices(values.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
     std::sort(values.begin() + static_cast<std::ptrdiff_t>(begin), values.begin() + static_cast<std::ptrdiff_t>(end));
   });
   const std::size_t slices = slice_count(values.size());
-  for (std::size_t k = 1; k <= slices; ++k) edges.push_back(values.size() / slices * k + std::min(k, values.size() % slices));
+  std::vector<std::size_t> edges;  // runs [edges[i], edges[i + 1]) each in order
+  for (std::size_t k = 0; k <= slices; ++k) edges.push_back(slice_edge(values.size(), slices, k));
   std::vector<double> other(values.size());
   std::span<double> from = values, to = other;
   while (edges.size() > 2) {

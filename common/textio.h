@@ -6,6 +6,7 @@
 #include <array>             // rows of three doubles
 #include <cstddef>           // size_t
 #include <cstdint>           // int32_t
+#include <functional>        // the reader of a record left by read_rows
 #include <initializer_list>  // statement item lists
 #include <span>              // item and target lists of run-time length
 #include <string>            // fixed-length texts, results
@@ -119,14 +120,17 @@ void read_list(std::string_view var, std::span<const Target> targets);
 // record goes to the general reader.
 void read_triples(int unit, std::span<std::array<double, 3>> rows);
 
-// Records of a file channel converted by a caller's rule, long runs on
-// several threads: take(context, record, row) converts one record (its line
-// ending removed) into the three values of row, or returns false for a
-// record it leaves to the caller; take must be a pure function of its
-// arguments. Rows are taken in order until rows is full, a record is left or
-// the file ends; returns how many, the channel standing right after them.
+// Every row of rows from the records of a file channel, in order, by a
+// caller's rule, long runs on several threads: take(context, record, row)
+// converts one record (its line ending removed) into the three values of
+// row, or returns false for a record it leaves; take must be a pure
+// function of its arguments. For a record left (and at the end of the file)
+// leave(i) reads row i itself, through the channel's statements, and may
+// stop the program; then the rows go on after what it read.
 using TakeRecord = bool (*)(const void* context, std::string_view record, double* row);
-std::size_t take_records(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context);
+using LeaveRecord = std::function<void(std::size_t)>;
+void read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
+               const LeaveRecord& leave);
 
 // The next record of a file channel into a fixed-length text (size kept):
 // padded with blanks, or cut with the rest of that record skipped.

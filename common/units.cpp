@@ -223,16 +223,22 @@ void open_deferred(TextUnit& u, int flags, int unit) {
   u.deferred.clear();
 }
 
-// Reads the next piece of a channel's file after the bytes not yet taken
-// (moved to the buffer's start), with room for at least `room` bytes; sets
-// eof at the end. A read error stops with message 39.
-void read_more(TextUnit& u, int unit, std::size_t room) {
+// Moves the bytes not yet taken to the buffer's start; returns how many.
+std::size_t compact(TextUnit& u) {
   const std::size_t have = u.rlen - u.rpos;
   if (u.rpos > 0) {
     std::memmove(u.rbuf.data(), u.rbuf.data() + u.rpos, have);
     u.rpos = 0;
     u.rlen = have;
   }
+  return have;
+}
+
+// Reads the next piece of a channel's file after the bytes not yet taken
+// (moved to the buffer's start), with room for at least `room` bytes; sets
+// eof at the end. A read error stops with message 39.
+void read_more(TextUnit& u, int unit, std::size_t room) {
+  const std::size_t have = compact(u);
   const std::size_t chunk = std::max(u.chunk, room);
   if (u.rbuf.size() < have + chunk) u.rbuf.resize(have + chunk);
   ssize_t k;
@@ -255,14 +261,9 @@ void read_more(TextUnit& u, int unit, std::size_t room) {
 // refused: the next read_more meets it again and reports it). False when
 // nothing was read.
 bool read_in_slices(TextUnit& u, std::size_t need, Crew& crew) {
-  const std::size_t have = u.rlen - u.rpos;
   const off_t base = u.at_start ? 0 : ::lseek(u.fd, 0, SEEK_CUR);
   if (base < 0) return false;
-  if (u.rpos > 0) {
-    std::memmove(u.rbuf.data(), u.rbuf.data() + u.rpos, have);
-    u.rpos = 0;
-    u.rlen = have;
-  }
+  const std::size_t have = compact(u);
   const bool grown = u.rbuf.size() < have + need;
   if (grown) u.rbuf.resize(have + need);
   const std::size_t slices = crew.size();

@@ -3,12 +3,11 @@
 // a grid over the cell of distinct registries (or B's whole supercell), and
 // writes one POSCAR per shift, the table of shifts and optionally all
 // images as one multi-frame file.
-#include <cstdio>     // fputs of the usage text
 #include <stdexcept>  // refusals of a layer
 #include <string>
 
 #include "cell_file.h"  // InputError
-#include "console.h"    // print, print_lines, to_stderr
+#include "console.h"    // print, print_usage, usage_to_stderr, to_stderr
 #include "grid.h"
 #include "interrupts.h"  // temporaries removed on an interrupt
 #include "layers.h"
@@ -42,11 +41,11 @@ int run(int argc, char** argv) {
     o = shiftscan::parse_options(argc, argv);
   } catch (const shiftscan::BadArguments& e) {
     to_stderr("shiftscan: " + e.why);
-    std::fputs(shiftscan::kUsage, stderr);
+    console::usage_to_stderr(shiftscan::kUsage);
     return 2;
   }
   if (o.help) {
-    console::print_lines(shiftscan::kUsage);
+    console::print_usage(shiftscan::kUsage);
     return 0;
   }
   if (o.version) {

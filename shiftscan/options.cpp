@@ -29,10 +29,7 @@ const char* const kUsage =
     "                        file in the XDATCAR layout\n"
     "  -h, --help            print this help and exit\n"
     "  --version             print the version and exit\n"
-    "\n"
-    "Exit status: 0 done, 1 a problem with an input or output file,\n"
-    "2 bad arguments, 128 + N when stopped by signal N (SIGINT, SIGTERM,\n"
-    "SIGHUP), after removing its temporary files.\n";
+    "\n";
 
 namespace {
 

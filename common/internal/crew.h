@@ -1,6 +1,7 @@
-// A crew of threads for one long statement: the caller's thread and up to
-// 15 more each run a share of a job, and the caller goes on when all are
-// done. The number comes from the hardware and the amount of work alone.
+// The process's crew of threads for long statements and long tables: the
+// caller's thread and up to 15 more each run a share of a job, and the
+// caller goes on when all are done. The number comes from the CPUs the
+// process may run on alone; how many a job uses, from its amount of work.
 #pragma once
 
 #include <cfenv>               // the floating-point modes of a job
@@ -24,14 +25,12 @@ class Crew;
 // joined, so an exit in the middle of a job waits for nothing).
 Crew& shared_crew();
 
+// Made only by shared_crew and never ended: its threads wait for the next
+// job until the process ends.
 class Crew {
  public:
-  // size - 1 threads besides the caller; each job runs with the
-  // floating-point modes of the thread that starts it.
-  explicit Crew(unsigned size);
   Crew(const Crew&) = delete;
   Crew& operator=(const Crew&) = delete;
-  ~Crew();
 
   unsigned size() const { return size_; }
 
@@ -48,6 +47,13 @@ class Crew {
   void wait();
 
  private:
+  friend Crew& shared_crew();
+
+  // size - 1 threads besides the caller; each job runs with the
+  // floating-point modes of the thread that starts it.
+  explicit Crew(unsigned size);
+  ~Crew() = delete;
+
   void work(unsigned k);
 
   unsigned size_;
@@ -58,7 +64,6 @@ class Crew {
   const std::function<void(unsigned)>* job_ = nullptr;
   unsigned long generation_ = 0;
   unsigned pending_ = 0;
-  bool stop_ = false;
 };
 
 }  // namespace textio

@@ -42,10 +42,15 @@ struct Plan {
 // The plan for n records: as many threads as the hardware and n allow.
 Plan plan_for(std::size_t n);
 
-// take_records and read_triples of textio.h with a given plan (tests use
-// tiny shares to put chunk boundaries everywhere).
+// Rounds of records converted by take until rows is full, a record is left
+// or the file ends: the rows taken, the channel right after them.
 std::size_t take_records(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
                          const Plan& plan);
+
+// read_rows and read_triples of textio.h with a given plan (tests use tiny
+// shares to put chunk boundaries everywhere).
+void read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
+               const LeaveRecord& leave, const Plan& plan);
 void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan);
 
 // Records i = 0 .. n-1 on a channel, record i being the text and line feed
