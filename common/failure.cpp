@@ -34,7 +34,7 @@ constexpr Message kMessages[] = {
     {message::kConversionError, "input conversion error"},
     {message::kPermissionDenied, "permission to access file denied"},
     {message::kFileNotFound, "file not found"},
-    {message::kFileNameError, "file name error"},
+    {message::kFileNameError, "file name specification error"},
     {message::kOpenFailure, "open failure"},
     {message::kWriteError, "error during write"},
     {message::kReadError, "error during read"},

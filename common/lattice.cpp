@@ -1,6 +1,6 @@
 #include "lattice.h"
 
-#include <cmath>  // sqrt, atan2, fabs, cbrt
+#include <cmath>  // sqrt, atan2, fabs, cbrt, isfinite, ilogb, scalbn
 
 namespace lattice {
 namespace {
@@ -34,6 +34,22 @@ double angle_degrees(const Vec3& a, const Vec3& b) {
 }
 
 double determinant(const LatticeMatrix& L) { return dot(L.v[0], cross(L.v[1], L.v[2])); }
+
+int handedness(const LatticeMatrix& L) {
+  LatticeMatrix n;
+  for (int i = 0; i < 3; ++i) {
+    double big = 0.0;
+    for (double x : L.v[i]) {
+      if (!std::isfinite(x)) return 0;
+      big = std::fmax(big, std::fabs(x));
+    }
+    if (big == 0.0) return 0;
+    const int e = std::ilogb(big);
+    for (int j = 0; j < 3; ++j) n.v[i][j] = std::scalbn(L.v[i][j], -e);
+  }
+  const double d = determinant(n);
+  return d > 0.0 ? 1 : d < 0.0 ? -1 : 0;
+}
 
 LatticeMatrix inverse(const LatticeMatrix& L) {
   const auto& a = L.v;

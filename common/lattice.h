@@ -46,6 +46,14 @@ double angle_degrees(const Vec3& a, const Vec3& b);
 // The determinant, expanded along vector 1: v1 . (v2 x v3).
 double determinant(const LatticeMatrix& L);
 
+// The sign of the determinant: +1 for a right-handed lattice, -1 for a
+// left-handed one, 0 for vectors in one plane or not all finite. Each row
+// is first scaled by a power of two that brings its largest component near
+// 1, so lattices whose determinant overflows or underflows a double get
+// their sign all the same; a positive scale factor or a volume in the scale
+// record (a negative one) leaves it as it is.
+int handedness(const LatticeMatrix& L);
+
 // The factor that turns lattice L as written into lengths, from the scale
 // record: the scale itself when positive; a negative scale is the cell
 // volume, and the factor cbrt(-scale / |det L|) gives that volume.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>   // cos, sin, sqrt, fabs
+#include <limits>  // infinity
 #include <string>
 
 namespace {
@@ -41,6 +42,27 @@ TEST(Lattice, DeterminantIsTheTripleProduct) {
   EXPECT_EQ(lattice::determinant(left), -30.0);
   EXPECT_EQ(lattice::determinant(flat), 0.0);
   EXPECT_NEAR(lattice::determinant(hexagonal(2.0, 10.0)), 2.0 * 2.0 * std::sqrt(3.0) * 0.5 * 10.0, 1e-12);
+}
+
+TEST(Lattice, HandednessSurvivesOverflowAndUnderflow) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    LatticeMatrix L;
+    int expected;
+  } cases[] = {
+      {"right", {{{{2.0, 0.0, 0.0}, {0.0, 3.0, 0.0}, {0.0, 0.0, 5.0}}}}, 1},
+      {"vectors 1 and 2 exchanged", {{{{0.0, 3.0, 0.0}, {2.0, 0.0, 0.0}, {0.0, 0.0, 5.0}}}}, -1},
+      {"vector 2 at -120 degrees", {{{{3.25, 0, 0}, {-1.625, -2.8145825622994254, 0}, {0, 0, 20}}}}, -1},
+      {"in one plane", {{{{1.0, 2.0, 3.0}, {2.0, 4.0, 6.0}, {0.0, 0.0, 1.0}}}}, 0},
+      {"a cube of 1e200 (det overflows)", {{{{1e200, 0, 0}, {0, 1e200, 0}, {0, 0, 1e200}}}}, 1},
+      {"graphene at scale 1e300", {{{{2.46e300, 0, 0}, {-1.23e300, 2.1304e300, 0}, {0, 0, 1e301}}}}, 1},
+      {"vectors of 1e308, left-handed", {{{{0, 1e308, 0}, {1e308, 0, 0}, {0, 0, 1e308}}}}, -1},
+      {"a cube of 1e-200 (det underflows)", {{{{1e-200, 0, 0}, {0, 1e-200, 0}, {0, 0, -1e-200}}}}, -1},
+      {"a zero vector", {{{{1.0, 0, 0}, {0, 0, 0}, {0, 0, 1.0}}}}, 0},
+      {"an infinite component", {{{{inf, 0, 0}, {0, 1.0, 0}, {0, 0, 1.0}}}}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lattice::handedness(c.L), c.expected) << c.name;
 }
 
 TEST(Lattice, AnglesBetweenVectors) {

@@ -287,3 +287,24 @@ TEST_F(Units, ARefusedConsoleBlockStopsWith38) {
 }
 
 }  // namespace
+
+// The first line of a failure report is what scripts match: every message
+// text, with the channel and the file filled in, as the system words it.
+TEST(FailureText, EveryMessageReadsAsTheSystemWordsIt) {
+  const struct {
+    int number;
+    const char* text;
+  } table[] = {
+      {24, "end-of-file during read, unit 17, file /r/x"},
+      {59, "list-directed I/O syntax error, unit 17, file /r/x"},
+      {64, "input conversion error, unit 17, file /r/x"},
+      {9, "permission to access file denied, unit 17, file /r/x"},
+      {29, "file not found, unit 17, file /r/x"},
+      {43, "file name specification error, unit 17, file /r/x"},
+      {30, "open failure, unit 17, file /r/x"},
+      {38, "error during write, unit 17, file /r/x"},
+      {39, "error during read, unit 17, file /r/x"},
+      {66, "output statement overflows record, unit 17, file /r/x"},
+  };
+  for (const auto& row : table) EXPECT_EQ(textio::failure_text(row.number, 17, "/r/x"), row.text) << row.number;
+}
