@@ -40,6 +40,10 @@ class OutputFiles {
   std::vector<Entry> entries_;
 };
 
+// Refuses an output directory that is missing or not a directory (a
+// symlink to a directory is that directory), naming which.
+void check_out_dir(const std::string& dir);
+
 // The numbers n of the TRAN_A<n> and TRAN_B<n> files in dir, ascending.
 std::vector<int> matrix_files_in(const std::string& dir);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cell_file.h"  // InputError
+#include "centring.h"    // the centring translation as its fraction
 #include "console.h"    // the help and the version through the console channel
 #include "equivalence.h"
 #include "files.h"
@@ -18,7 +19,7 @@
 #include "report.h"
 #include "search.h"
 #include "symmetry.h"
-#include "textio.h"  // Failure, list_read, edit::shortest
+#include "textio.h"  // Failure, list_read
 
 namespace {
 
@@ -248,10 +249,7 @@ void check_limits(const Options& o, const Layer& a, const Layer& b) {
 
 void warn_centring(const Layer& c, const LayerSymmetry& s) {
   if (s.centrings.empty()) return;
-  std::string t;
-  textio::edit::shortest(t, s.centrings.front().x);
-  t += ", ";
-  textio::edit::shortest(t, s.centrings.front().y);
+  const std::string t = centring_text(exact_centring(c, s.centrings.front(), kPositionTolerance));
   to_stderr("latticefit: warning: " + c.path + ": the cell is not primitive (its atoms repeat after the translation (" +
             t + ") of vectors 1 and 2); matches that need that translation are not found, and its lattice may "
             "lack symmetry that the layer has");
@@ -279,11 +277,7 @@ int run(const Options& o) {
   warn_centring(a, sym_a);
   warn_centring(b, sym_b);
   check_limits(o, a, b);
-  {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(o.out, ec))
-      throw OutputError("latticefit: " + o.out + ": no such directory");
-  }
+  check_out_dir(o.out);
 
   const std::vector<LayerOperation> group = structure_group(sym_a, sym_b, o.rules.keep_mirrors);
   // Merging by symmetry finds the turned variants itself.

@@ -3,7 +3,8 @@
 #include <array>  // rows of items
 #include <cmath>  // fabs
 
-#include "textio.h"  // write_formatted, kConsoleOut, edit::shortest
+#include "centring.h"  // centrings as their fractions
+#include "textio.h"    // write_formatted, kConsoleOut, edit::shortest
 
 namespace latticefit {
 namespace {
@@ -196,8 +197,10 @@ void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, s
     t += "], \"mirrors\": [";
     for (std::size_t k = 0; k < s.mirrors.size(); ++k) t += (k ? ", " : "") + matrix_json(s.mirrors[k]);
     t += "], \"centrings\": [";
-    for (std::size_t k = 0; k < s.centrings.size(); ++k)
-      t += (k ? ", [" : "[") + num(s.centrings[k].x) + ", " + num(s.centrings[k].y) + "]";
+    for (std::size_t k = 0; k < s.centrings.size(); ++k) {
+      const Vec2 v = centring_value(exact_centring(c, s.centrings[k], kPositionTolerance));
+      t += (k ? ", [" : "[") + num(v.x) + ", " + num(v.y) + "]";
+    }
     return t + "]},";
   };
   const Limits& l = in.limits;

@@ -1,6 +1,6 @@
 // latticefit's match arithmetic: strains and twists of a deformation, the
 // cell that plystak builds, exact keys, multiples, and the symmetry of a
-// layer read from its atoms. Oracles: closed forms worked by hand (lengths
+// layer read from its atoms, and a centring as its fraction. Oracles: closed forms worked by hand (lengths
 // of hexagonal supercells, rotations), and point groups known for each layer.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "centring.h"
 #include "equivalence.h"
 #include "lattice2d.h"
 #include "layer.h"
@@ -181,6 +182,43 @@ TEST(Symmetry, PointGroupsOfKnownLayers) {
     const auto only = latticefit::find_symmetry(r.l, true);
     EXPECT_EQ(only.rotations.size(), 1u);
     EXPECT_TRUE(only.mirrors.empty());
+  }
+}
+
+// A centring found from rounded coordinates is the fraction it stands for:
+// the smallest denominator within the tolerance, else the nearest fraction
+// whose denominator is the atoms' count.
+TEST(Centring, TheFractionItStandsFor) {
+  const double third = 1.0 / 3.0;
+  const latticefit::Layer rect = layer(Mat2{2.46, 0.0, 0.0, 4.26}, {"C"},
+                                       {{0, 0.0, {0.0, 0.0}}, {0, 0.0, {0.5, 1.0 / 6}}, {0, 0.0, {0.5, 0.5}},
+                                        {0, 0.0, {0.0, 2 * third}}});
+  std::vector<latticefit::Atom> rows;
+  for (int k = 0; k < 5; ++k) rows.push_back({0, 0.0, {0.5, 0.1 + 0.2 * k}});
+  std::vector<latticefit::Atom> root3;  // three repeats of two atoms, along (1/3, 2/3)
+  for (int k = 0; k < 3; ++k)
+    for (const double f : {0.0, 1.0 / 9})
+      root3.push_back({0, 0.0, {k * third + f, 2 * k * third + 4 * f}});
+  struct Row {
+    const char* what;
+    latticefit::Layer l;
+    latticefit::Vec2 t;
+    const char* text;
+    latticefit::Vec2 value;
+  } table[] = {
+      {"centred rectangle", rect, {0.5000000000000001, 0.5}, "1/2, 1/2", {0.5, 0.5}},
+      {"a part just below 0 brought to 1", layer(Mat2{3.0, 0.0, 0.0, 15.0}, {"C"}, rows), {1.0, 0.20000000000000004},
+       "0, 1/5", {0.0, 0.2}},
+      {"thirds", layer(hexagonal(4.26), {"C"}, root3), {0.33333333333333326, 0.6666666666666667}, "1/3, 2/3",
+       {third, 2 * third}},
+      {"no fraction within the tolerance: the atoms' count", rect, {0.3, 0.5}, "1/4, 1/2", {0.25, 0.5}},
+  };
+  for (const auto& r : table) {
+    SCOPED_TRACE(r.what);
+    const latticefit::Centring c = latticefit::exact_centring(r.l, r.t, latticefit::kPositionTolerance);
+    EXPECT_EQ(latticefit::centring_text(c), r.text);
+    EXPECT_EQ(latticefit::centring_value(c).x, r.value.x);
+    EXPECT_EQ(latticefit::centring_value(c).y, r.value.y);
   }
 }
 
