@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 // Symlinks followed before giving up, as the system does.
 constexpr int kSymlinkHops = 40;
 
-// The file a path stands for once its last component's symlinks are
-// followed; a dangling symlink stands for its missing target.
-std::string resolve(const std::string& path) {
+}  // namespace
+
+std::string followed(const std::string& path) {
   fs::path p(path);
   for (int hop = 0; hop < kSymlinkHops; ++hop) {
     std::error_code ec;
@@ -26,10 +26,8 @@ std::string resolve(const std::string& path) {
   throw Refused(path + ": too many levels of symbolic links");
 }
 
-}  // namespace
-
 Place find(const std::string& path) {
-  std::string target = resolve(path);
+  std::string target = followed(path);
   std::error_code ec;
   if (fs::is_directory(target, ec)) throw Refused(path + ": is a directory");
   if (fs::path(target).filename().empty()) throw Refused(path + ": not a file name");

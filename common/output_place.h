@@ -22,6 +22,11 @@ struct Place {
   bool in_place = false;  // target exists and is not a regular file: no temporary
 };
 
+// path with the symlinks of its last part followed, as far as they go: a
+// dangling symlink stands for its missing target. Refused when they do not
+// end. The place of an output directory too.
+std::string followed(const std::string& path);
+
 // The place of path; Refused when it is a directory, names no file, or its
 // symlinks do not end.
 Place find(const std::string& path);

@@ -63,24 +63,29 @@ Staged stage_directory(const std::string& path, bool force) {
   std::string clean = fs::path(path).lexically_normal().string();
   while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
   Staged s{clean, "", true, false, "", false};
+  try {
+    s.target = output_place::followed(clean);
+  } catch (const output_place::Refused& e) {
+    throw FileError{std::string("shiftscan: ") + e.what()};
+  }
   std::error_code ec;
-  auto st = fs::symlink_status(clean, ec);
+  auto st = fs::symlink_status(s.target, ec);
   if (fs::exists(st)) {
     if (!fs::is_directory(st)) refuse(path, "exists and is not a directory");
-    bool empty = fs::is_empty(clean, ec);
+    bool empty = fs::is_empty(s.target, ec);
     if (ec) refuse(path, "cannot be read: " + ec.message());
     if (!empty) {
-      bool scan = fs::is_regular_file(fs::path(clean) / kTableName, ec);
+      bool scan = fs::is_regular_file(fs::path(s.target) / kTableName, ec);
       if (!force)
         refuse(path, std::string("exists and is not empty; not mixed with a new scan (remove it, choose another "
                                  "--out, or give --force to replace an earlier scan)"));
       if (!scan) refuse(path, std::string("holds no ") + kTableName + ", so it is not an earlier scan; not replaced");
-      if (std::string other = foreign_entry(clean); !other.empty())
+      if (std::string other = foreign_entry(s.target); !other.empty())
         refuse(path, "holds " + other + ", which no scan writes; not replaced");
       s.replaces = true;
     }
   }
-  s.temp = temporary_beside(clean, "");
+  s.temp = temporary_beside(s.target, "");
   interrupts::InterruptsHeld held;  // created and registered as one step
   if (!fs::create_directory(s.temp, ec) || ec)
     refuse(path, "cannot create a directory beside it: " + ec.message());
@@ -105,14 +110,14 @@ void commit(const Staged& s) {
   std::error_code ec;
   std::string old;
   if (s.replaces) {
-    old = temporary_beside(s.path, ".old");
-    fs::rename(s.path, old, ec);
+    old = temporary_beside(s.target, ".old");
+    fs::rename(s.target, old, ec);
     if (ec) refuse(s.path, "cannot move the earlier scan aside: " + ec.message());
   }
-  fs::rename(s.temp, s.target.empty() ? s.path : s.target, ec);
+  fs::rename(s.temp, s.target, ec);
   if (ec) {
     std::error_code back;
-    if (!old.empty()) fs::rename(old, s.path, back);
+    if (!old.empty()) fs::rename(old, s.target, back);
     refuse(s.path, "cannot be put in place: " + ec.message());
   }
   interrupts::keep_tree_on_interrupt(s.temp);

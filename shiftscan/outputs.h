@@ -18,7 +18,7 @@ struct Staged {
   std::string temp;
   bool directory = false;
   bool replaces = false;  // path holds an earlier scan that commit replaces
-  std::string target;     // a file: path with its symlinks followed
+  std::string target;     // path with the symlinks of its last part followed
   bool in_place = false;  // a file that is a device or FIFO: temp is target itself
 };
 
@@ -27,7 +27,8 @@ inline constexpr const char* kTableName = "shifts.csv";
 
 // Stages the scan directory: path must not exist, or be an empty directory,
 // or (with force) a directory that holds an earlier scan's kTableName and
-// nothing a scan does not write. The
+// nothing a scan does not write. A symlink stands for its target, which the
+// scan becomes (the link stays); the files in the scan are new ones. The
 // temporary directory is created here.
 Staged stage_directory(const std::string& path, bool force);
 

@@ -77,6 +77,15 @@ CASES_TABLE = {
                                         None),
     "dir_not_empty": (homobilayer(), PAIR, "mkdir shifts\necho mine > shifts/notes.txt\n", None),
     "dir_is_a_file": (homobilayer(), PAIR, "echo mine > shifts\n", None),
+    # a symlink stands for the directory it names: the scan goes there and
+    # the link stays, also when it names nothing yet or an earlier scan
+    "dir_is_a_symlink_to_a_directory": (homobilayer(), PAIR + ["--grid", "2x1", "-o", "scan"],
+                                        "mkdir results\nln -s results scan\n", None),
+    "dir_is_a_dangling_symlink": (homobilayer(), PAIR + ["--grid", "1", "-o", "scan"], "ln -s results scan\n", None),
+    "force_replaces_earlier_scan_through_symlink": (homobilayer(), PAIR + ["--grid", "1", "--force", "-o", "scan"],
+                                                    "mkdir -p results/shift_5_5\necho old > results/shifts.csv\n"
+                                                    "echo old > results/shift_5_5/POSCAR\nln -s results scan\n",
+                                                    None),
     "force_refuses_what_is_not_a_scan": (homobilayer(), PAIR + ["--force"],
                                          "mkdir shifts\necho mine > shifts/notes.txt\n", None),
     "missing_supercell_not_created": ({"SUPERCELL_A.vasp": graphene_1x1()}, PAIR, None, None),
