@@ -592,6 +592,7 @@ def cellfit_cases():
         ("volume_scale", {G: volume_twin(ex[G]), M: volume_twin(ex[M])}, {}, None, None),
         ("left_handed", {G: vector3_down(ex[G]), M: volume_twin(vector3_down(ex[M]))}, {}, None, None),
         ("flat_volume_scale", {G: poscar("Flat", -100.0, *FLAT), M: ex[M]}, {}, None, None),
+        ("flat_zero_scale", {G: poscar("Flat", 0.0, *FLAT), M: ex[M]}, {}, None, None),
         ("tran_a1_directory", ex, {"open_fails": {"TRAN_A1": 30}}, "mkdir TRAN_A1\n", None),
         ("tran_a1_full", ex, {"write_fails": {"TRAN_A1"}}, "ln -s /dev/full TRAN_A1\n", None),
         ("earlier_run_files", earlier, {}, None, None),
