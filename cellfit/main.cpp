@@ -3,6 +3,7 @@
 #include "banner.h"
 #include "channels.h"
 #include "lattice.h"  // angle_degrees, hexagonal_shape
+#include "matcher_cell.h"
 #include "poscar.h"
 #include "search.h"
 #include "textio.h"
@@ -46,7 +47,7 @@ void warn_unless_hexagonal(std::string_view file, const Cell& c) {
 }
 
 // Opens a cell file on its channel and reads records 1 to 5, printing the
-// name and the two scaled lengths.
+// name and the lengths of vectors 1 and 2 (a negative scale is the volume).
 Cell read_cell(int unit, std::string_view file) {
   Cell c;
   textio::open_unit(unit, file);
@@ -55,9 +56,11 @@ Cell read_cell(int unit, std::string_view file) {
   print(c.SYSNAME);
   c.SCALE = poscar::read_scale(unit);
   for (auto& v : c.AL.v) v = poscar::read_triple(unit);
-  c.LEN1 = poscar::scaled_length(c.AL.v[0], c.SCALE);
+  matcher_cell::warn_if_left_handed("cellfit", file, c.AL);
+  const double factor = matcher_cell::length_factor("cellfit", file, c.SCALE, c.AL);
+  c.LEN1 = poscar::scaled_length(c.AL.v[0], factor);
   textio::write_list(kConsoleOut, {c.LEN1});
-  c.LEN2 = poscar::scaled_length(c.AL.v[1], c.SCALE);
+  c.LEN2 = poscar::scaled_length(c.AL.v[1], factor);
   textio::write_list(kConsoleOut, {c.LEN2});
   warn_unless_hexagonal(file, c);
   return c;

@@ -3,6 +3,7 @@
 #include "banner.h"
 #include "channels.h"
 #include "lattice.h"  // angle_degrees, rectangular_shape
+#include "matcher_cell.h"
 #include "poscar.h"
 #include "search.h"
 #include "textio.h"
@@ -53,9 +54,12 @@ void orthofit_main() {
     v = poscar::read_triple(channels::kFirstInput);
     textio::write_list(kConsoleOut, {v[0], v[1], v[2]});
   }
-  double LEN_A1 = poscar::scaled_length(AL_A.v[0], SCALE_A);
+  matcher_cell::warn_if_left_handed("orthofit", "03_black_P_POSCAR", AL_A);
+  // The scale is echoed as read; a negative one is the volume.
+  const double FACTOR_A = matcher_cell::length_factor("orthofit", "03_black_P_POSCAR", SCALE_A, AL_A);
+  double LEN_A1 = poscar::scaled_length(AL_A.v[0], FACTOR_A);
   textio::write_list(kConsoleOut, {LEN_A1});
-  double LEN_A2 = poscar::scaled_length(AL_A.v[1], SCALE_A);
+  double LEN_A2 = poscar::scaled_length(AL_A.v[1], FACTOR_A);
   textio::write_list(kConsoleOut, {LEN_A2});
   warn_unless_rectangular("03_black_P_POSCAR", AL_A, LEN_A1, LEN_A2);
 
@@ -67,9 +71,11 @@ void orthofit_main() {
   double SCALE_B = poscar::read_scale(channels::kSecondInput);
   poscar::LatticeMatrix AL_B;
   for (auto& v : AL_B.v) v = poscar::read_triple(channels::kSecondInput);
-  double LEN_B1 = poscar::scaled_length(AL_B.v[0], SCALE_B);
+  matcher_cell::warn_if_left_handed("orthofit", "03_Graphene_POSCAR_rect", AL_B);
+  const double FACTOR_B = matcher_cell::length_factor("orthofit", "03_Graphene_POSCAR_rect", SCALE_B, AL_B);
+  double LEN_B1 = poscar::scaled_length(AL_B.v[0], FACTOR_B);
   textio::write_list(kConsoleOut, {LEN_B1});
-  double LEN_B2 = poscar::scaled_length(AL_B.v[1], SCALE_B);
+  double LEN_B2 = poscar::scaled_length(AL_B.v[1], FACTOR_B);
   textio::write_list(kConsoleOut, {LEN_B2});
   warn_unless_rectangular("03_Graphene_POSCAR_rect", AL_B, LEN_B1, LEN_B2);
 

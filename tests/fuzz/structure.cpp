@@ -1,18 +1,22 @@
 // A whole structure file read as plystak reads its supercells (names,
 // counts, the species count from the counts record, positions), and records
 // 1 to 5 read as the two matchers read their cells (names of 8 and of 16
-// characters, the scale, three lattice vectors).
+// characters, the scale, three lattice vectors, the length factor).
 //
 // Properties: the reads either complete, fail with a message of the text
 // layer for the file's channel or for the text variable, or are refused
-// with a "plystak: " line; a structure read completely has consistent tables
-// (as many names as counts, as the counts record has numeric fields; names
-// of 2 characters; as many positions as the counts add up to).
+// with a "plystak: " line (a matcher's cell with its own program's line); a
+// matcher's negative scale gives a finite length factor or is refused; a
+// structure read completely has consistent tables (as many names as counts,
+// as the counts record has numeric fields; names of 2 characters; as many
+// positions as the counts add up to).
+#include <cmath>  // isfinite
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 #include "fuzz_support.h"
+#include "matcher_cell.h"
 #include "poscar.h"
 #include "supercell_input.h"
 
@@ -75,10 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       double scale = poscar::read_scale(unit);
       poscar::LatticeMatrix al;
       for (auto& v : al.v) v = poscar::read_triple(unit);
-      (void)poscar::scaled_length(al.v[0], scale);
-      (void)poscar::scaled_length(al.v[1], scale);
+      const char* program = width == 8 ? "cellfit" : "orthofit";
+      double factor = matcher_cell::length_factor(program, path, scale, al);
+      FUZZ_CHECK(!(scale < 0.0) || std::isfinite(factor));
+      (void)poscar::scaled_length(al.v[0], factor);
+      (void)poscar::scaled_length(al.v[1], factor);
     } catch (const textio::Failure& f) {
       expect_read_failure(f, unit, path);
+    } catch (const std::runtime_error& e) {
+      FUZZ_CHECK(std::string_view(e.what()).starts_with(width == 8 ? "cellfit: " : "orthofit: "));
     }
   }
   textio::units::reset(fuzz::dev_null(), fuzz::dev_null());

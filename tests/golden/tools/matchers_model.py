@@ -5,8 +5,9 @@ golden cases.
 The model is written from the documented behaviour alone: the
 list-directed record rules (G24.15E3 doubles, I12 integers, text with one
 leading blank, 80-character lines), the edit descriptors Iw and Aw, the
-list-directed reading of records 1 to 5 of a structure file, the two
-searches and the matrix-file layout. It shares no code with the programs.
+list-directed reading of records 1 to 5 of a structure file, the scale
+record (a negative scale is the cell volume), the two searches and the
+matrix-file layout. It shares no code with the programs.
 
   matchers_model.py write   rewrite tests/golden/cases/{cellfit,orthofit}/<case>
                             for every case of the table below
@@ -17,6 +18,7 @@ Only the case folders named in the table are touched.
 """
 
 import filecmp
+import fractions
 import math
 import os
 import re
@@ -128,6 +130,14 @@ class Stop(Exception):
         self.number, self.unit, self.name = number, unit, name
 
 
+class Refused(Exception):
+    """An input the program refuses in its own words: one line, status 1."""
+
+    def __init__(self, line):
+        super().__init__(line)
+        self.line = line
+
+
 MESSAGES = {
     24: "end-of-file during read",
     59: "list-directed I/O syntax error",
@@ -201,6 +211,49 @@ assert MATCH_TOL == 0.05000000074505806
 
 def length(v, scale):
     return math.sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]) * scale
+
+
+def determinant(v):
+    """v1 . (v2 x v3): the cross product by components, then the dot
+    product summed from the first component on."""
+    a, b, c = v
+    n = (b[1] * c[2] - b[2] * c[1], b[2] * c[0] - b[0] * c[2], b[0] * c[1] - b[1] * c[0])
+    return (a[0] * n[0] + a[1] * n[1]) + a[2] * n[2]
+
+
+def left_handed(v):
+    """The exact determinant of the vectors as read is negative."""
+    f = [[fractions.Fraction(x) for x in row] for row in v]
+    det = (f[0][0] * (f[1][1] * f[2][2] - f[1][2] * f[2][1])
+           - f[0][1] * (f[1][0] * f[2][2] - f[1][2] * f[2][0])
+           + f[0][2] * (f[1][0] * f[2][1] - f[1][1] * f[2][0]))
+    return det < 0
+
+
+def shortest(x):
+    """The shortest text that reads back as x, without a point for a whole number."""
+    t = repr(x)
+    return t[:-2] if t.endswith(".0") else t
+
+
+def length_factor(program, name, scale, v):
+    """A negative scale is the volume of the cell: the factor is the cube
+    root of -scale over |det|; any other scale is used as it is. Vectors
+    in one plane cannot have a volume: refused."""
+    if not scale < 0:
+        return scale
+    volume = abs(determinant(v))
+    if volume == 0:
+        raise Refused("%s: %s: the scale factor %s is the cell volume, but the three lattice vectors lie in one "
+                      "plane and enclose none, so no length factor gives it; put vector 3 out of the plane of "
+                      "vectors 1 and 2" % (program, name, shortest(scale)))
+    return math.cbrt(-scale / volume)
+
+
+def handedness_line(program, name):
+    return ("%s: warning: %s: the cell is left-handed (vector 3 lies below the plane of vectors 1 and 2): "
+            "cellgrow, latticefit and shiftscan refuse it; exchange vectors 1 and 2 (and, in Direct mode, the "
+            "first two coordinates of every position)" % (program, name))
 
 
 def angle(a, b):
@@ -277,6 +330,8 @@ class Run:
         try:
             body()
             return self.finish(0, "")
+        except Refused as r:
+            return self.finish(1, r.line)
         except Stop as s:
             line = "textio: severe (%d): %s, unit %d, file @DIR@/%s" % (
                 s.number, MESSAGES[s.number], s.unit, s.name)
@@ -331,9 +386,12 @@ def cellfit(files, args=(), **faults):
         run.say(sysname)
         scale = ch.doubles(1)[0]
         vectors = [ch.doubles(3) for _ in range(3)]
-        l1 = length(vectors[0], scale)
+        if left_handed(vectors):
+            run.warn(handedness_line("cellfit", name))
+        factor = length_factor("cellfit", name, scale, vectors)
+        l1 = length(vectors[0], factor)
         run.say(l1)
-        l2 = length(vectors[1], scale)
+        l2 = length(vectors[1], factor)
         run.say(l2)
         ang = angle(vectors[0], vectors[1])
         if not (abs(divide(l2, l1) - 1.0) <= 0.001 and abs(ang - 120.0) <= 0.1):
@@ -395,7 +453,10 @@ def orthofit(files, args=(), **faults):
         for _ in range(3):
             va.append(a.doubles(3))
             run.say(*va[-1])
-        la1, la2 = length(va[0], scale_a), length(va[1], scale_a)
+        if left_handed(va):
+            run.warn(handedness_line("orthofit", P))
+        factor_a = length_factor("orthofit", P, scale_a, va)  # the scale stays echoed as read
+        la1, la2 = length(va[0], factor_a), length(va[1], factor_a)
         run.say(la1)
         run.say(la2)
         if not abs(angle(va[0], va[1]) - 90.0) <= 0.1:
@@ -404,7 +465,10 @@ def orthofit(files, args=(), **faults):
         run.say(b.text(16))
         scale_b = b.doubles(1)[0]
         vb = [b.doubles(3) for _ in range(3)]
-        lb1, lb2 = length(vb[0], scale_b), length(vb[1], scale_b)
+        if left_handed(vb):
+            run.warn(handedness_line("orthofit", R))
+        factor_b = length_factor("orthofit", R, scale_b, vb)
+        lb1, lb2 = length(vb[0], factor_b), length(vb[1], factor_b)
         run.say(lb1)
         run.say(lb2)
         if not abs(angle(vb[0], vb[1]) - 90.0) <= 0.1:
@@ -483,6 +547,26 @@ def with_scale(data, scale):
     return "\n".join(lines).encode()
 
 
+def vectors_of(data):
+    return [[float(x) for x in line.split()[:3]] for line in data.decode().split("\n")[2:5]]
+
+
+def volume_twin(data):
+    """The same cell with the scale record as its volume (scale 1 before)."""
+    return with_scale(data, repr(-abs(determinant(vectors_of(data)))))
+
+
+def vector3_down(data):
+    """Vector 3 turned to the other side of the plane of vectors 1 and 2."""
+    lines = data.decode().split("\n")
+    lines[4] = "  " + "  ".join(repr(-x) for x in vectors_of(data)[2])
+    return "\n".join(lines).encode()
+
+
+# In-plane vectors 1 and 2 with vector 3 beside them: a cell in one plane.
+FLAT = ((2.46, 0, 0), (-1.23, 2.1304224933097191, 0), (1.23, 2.1304224933097191, 0))
+
+
 def cellfit_cases():
     ex = {G: example(G), M: example(M)}
     neg = {G: with_scale(ex[G], "-1.0"), M: with_scale(ex[M], "-1.0")}
@@ -505,6 +589,10 @@ def cellfit_cases():
         ("tolerance_exceeded", {G: hexa("Wider", 1.0500000008), M: hexa("Unit", 1.0)}, {}, None, None),
         ("one_negative_scale", {G: neg[G], M: ex[M]}, {}, None, None),
         ("both_negative_scales", neg, {}, None, None),
+        ("volume_scale", {G: volume_twin(ex[G]), M: volume_twin(ex[M])}, {}, None, None),
+        ("left_handed", {G: vector3_down(ex[G]), M: volume_twin(vector3_down(ex[M]))}, {}, None, None),
+        ("flat_volume_scale", {G: poscar("Flat", -100.0, *FLAT), M: ex[M]}, {}, None, None),
+        ("flat_zero_scale", {G: poscar("Flat", 0.0, *FLAT), M: ex[M]}, {}, None, None),
         ("tran_a1_directory", ex, {"open_fails": {"TRAN_A1": 30}}, "mkdir TRAN_A1\n", None),
         ("tran_a1_full", ex, {"write_fails": {"TRAN_A1"}}, "ln -s /dev/full TRAN_A1\n", None),
         ("earlier_run_files", earlier, {}, None, None),
@@ -535,6 +623,9 @@ def orthofit_cases():
         ("zero_scale", {P: rect("Zero", 3.31, 4.38, 0.0), R: ex[R]}, {}, None, None),
         ("one_negative_scale", {P: ex[P], R: with_scale(ex[R], "-1.0")}, {}, None, None),
         ("both_negative_scales", {P: with_scale(ex[P], "-1.0"), R: with_scale(ex[R], "-1.0")}, {}, None, None),
+        ("volume_scale", {P: volume_twin(ex[P]), R: volume_twin(ex[R])}, {}, None, None),
+        ("left_handed", {P: vector3_down(ex[P]), R: volume_twin(vector3_down(ex[R]))}, {}, None, None),
+        ("flat_volume_scale", {P: ex[P], R: poscar("Flat", -7.5, *FLAT)}, {}, None, None),
         ("single_match", {P: rect("One", 1.0, 1.37), R: rect("Two", 9.6, 13.9)}, {}, None, None),
         ("echo_cell_a", {P: echo_a, R: ex[R]}, {}, None, None),
         ("missing_cell_b", {P: ex[P]}, {}, None, None),
@@ -642,6 +733,37 @@ def selftest():
     assert r["stdout"].count(b"\n") == 21 and list(r["files"]) == [P, R] and r["status"] == 0
 
 
+# ---------------------------------------------------------------- twins
+# A cell with its volume as the scale is the same cell as with the length
+# factor: the pairs below must print the same and write the same matrices,
+# except the scale that orthofit echoes (its record 13). A left-handed
+# cell changes only standard error.
+
+TWINS = [
+    # (program, case, its twin, console records allowed to differ, stderr the same)
+    ("cellfit", "volume_scale", "examples", set(), True),
+    ("orthofit", "volume_scale", "examples", {12}, True),
+    ("cellfit", "left_handed", "examples", set(), False),
+]
+
+
+def twin_problems(results):
+    problems = []
+    for program, case, twin, differ, same_err in TWINS:
+        a, b = results[program, case], results[program, twin]
+        la, lb = a["stdout"].split(b"\n"), b["stdout"].split(b"\n")
+        if len(la) != len(lb) or any(x != y for k, (x, y) in enumerate(zip(la, lb)) if k not in differ):
+            problems.append("%s/%s: standard output is not that of %s" % (program, case, twin))
+        if any(la[k] == lb[k] for k in differ):
+            problems.append("%s/%s: record %s should differ from %s" % (program, case, differ, twin))
+        files = lambda r: {n: d for n, d in r["files"].items() if n.startswith("TRAN_")}
+        if files(a) != files(b) or not files(a):
+            problems.append("%s/%s: the matrix files are not those of %s" % (program, case, twin))
+        if (a["stderr"] == b["stderr"]) != same_err or a["status"] != b["status"]:
+            problems.append("%s/%s: standard error or status against %s" % (program, case, twin))
+    return problems
+
+
 # ---------------------------------------------------------------- case folders
 
 
@@ -697,9 +819,11 @@ def main(argv):
         return 2
     selftest()
     bad = 0
+    results = {}
     scratch = tempfile.mkdtemp()
     try:
         for program, name, files_in, result, setup, user in all_cases():
+            results[program, name] = result
             stored = os.path.join(CASES, program, name)
             target = stored if argv[1] == "write" else os.path.join(scratch, program, name)
             write_case(target, files_in, result, setup, user)
@@ -708,6 +832,9 @@ def main(argv):
                 bad += 1
     finally:
         shutil.rmtree(scratch)
+    for line in twin_problems(results):
+        print(line)
+        bad += 1
     return 1 if bad else 0
 
 
