@@ -158,14 +158,18 @@ std::string lattice_fault(double scale, const poscar::LatticeMatrix& L) {
   const std::string too_short =
       "the lattice vectors are too short: their lengths or the volume they span underflow a double";
   auto out_of_range = [&](double v) { return !std::isfinite(v) ? too_long : v == 0.0 ? too_short : std::string(); };
-  if (scale < 0.0)  // a volume: the factor divides it by that of L as written
-    if (std::string fault = out_of_range(lattice::determinant(L)); !fault.empty()) return fault;
+  // The vectors as written (the programs build and turn them) and in
+  // Angstrom, with the scale factor or the volume applied.
+  auto fault = [&](const poscar::LatticeMatrix& M) {
+    for (const auto& v : M.v)
+      if (std::string why = out_of_range(lattice::length(v)); !why.empty()) return why;
+    return out_of_range(lattice::determinant(M));
+  };
+  if (std::string why = fault(L); !why.empty()) return why;
   const double f = lattice::length_factor(scale, L);
   poscar::LatticeMatrix S;
   for (int k = 0; k < 3; ++k) S.v[k] = lattice::scaled(L.v[k], f);
-  for (const auto& v : S.v)
-    if (std::string fault = out_of_range(lattice::length(v)); !fault.empty()) return fault;
-  return out_of_range(lattice::determinant(S));
+  return fault(S);
 }
 
 InputError left_handed(const std::string& path) {

@@ -44,8 +44,8 @@ tranfile::TransformationMatrix read_matrix(int unit, const std::string& path);
 
 // What keeps lattice L (rows as written) with the scale record `scale` from
 // being a cell, or empty: vectors in one plane (lattice::handedness 0), or
-// lengths or a volume in Angstrom that overflow a double or underflow to 0
-// (with a volume in the scale record, also the volume of L as written).
+// lengths or a volume that overflow a double or underflow to 0, of the
+// vectors as written or in Angstrom (the scale factor or volume applied).
 std::string lattice_fault(double scale, const poscar::LatticeMatrix& L);
 
 // The refusal of a left-handed cell (vector 3 below the plane of vectors 1
