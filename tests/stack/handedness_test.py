@@ -28,16 +28,14 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from checks import FAILURES, check, run  # noqa: E402
-
 try:
     import numpy as np
     import ase.io
-except ImportError as e:  # a missing module is a failure, never a skip
-    print("FAIL: ASE is needed:", e)
-    sys.exit(1)
+except ImportError as exc:  # a missing module is a failure, never a skip
+    sys.exit(f"handedness: {exc}; install python3-ase (Debian) for /usr/bin/python3")
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import FAILURES, check, run  # noqa: E402
 
 LEFT_HANDED = "lines 3 to 5: the cell is left-handed (vector 3 lies below the plane of vectors 1 and 2); " \
               "exchange vectors 1 and 2"
