@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cell_file.h"       // read_cell, read_matrix, InputError
-#include "lattice.h"         // LatticeMatrix
+#include "lattice.h"         // LatticeMatrix, handedness
 #include "console.h"         // print, to_stderr
 #include "interrupts.h"      // temporaries removed on an interrupt
 #include "options.h"         // parse_options
@@ -36,7 +36,11 @@ constexpr int kFileProblem = 1;
 // The largest supercell built, in cells and in atoms.
 constexpr std::int64_t kAtomsMax = 1000000;
 
-Matrix checked_matrix(const std::string& path, const Cell& cell, int unit) {
+// The matrix of the cell in cell_path, refused when it spans no supercell,
+// one too large, or one that would be written turned over: a left-handed
+// supercell (from a left-handed cell, or from a matrix with a negative
+// determinant on a right-handed one).
+Matrix checked_matrix(const std::string& path, const Cell& cell, const std::string& cell_path, int unit) {
   Matrix m = cell_file::read_matrix(unit, path);
   if (determinant(m) == 0)
     throw cell_file::InputError(path, "lines 2 to 4", "the matrix is singular (determinant 0), it spans no supercell");
@@ -47,12 +51,23 @@ Matrix checked_matrix(const std::string& path, const Cell& cell, int unit) {
     throw cell_file::InputError(path, 0,
                                 "the supercell would hold " + std::to_string(D) + " cells of " + std::to_string(atoms) +
                                     " atoms, more than 1000000 atoms");
+  const lattice::LatticeMatrix L = multiply(m, cell.L);
+  if (std::string fault = cell_file::lattice_fault(supercell_scale(cell.scale, m), L); !fault.empty())
+    throw cell_file::InputError(path, "lines 2 to 4", "in the supercell it spans, " + fault);
+  if (lattice::handedness(L) < 0) {
+    if (lattice::handedness(cell.L) < 0) throw cell_file::left_handed(cell_path);
+    throw cell_file::InputError(path, "lines 2 to 4",
+                                "the matrix has a negative determinant (" + std::to_string(determinant(m)) +
+                                    "), the supercell would be left-handed (vector 3 below the plane of vectors 1 "
+                                    "and 2); exchange rows 1 and 2 (in both matrices of a pair) or change the sign "
+                                    "of row 3");
+  }
   return m;
 }
 
 void single(const std::string& cell_path, const std::string& tran_path, const std::string& out_path, bool keep) {
   Cell cell = cell_file::read_cell(kCellA, cell_path);
-  Matrix m = checked_matrix(tran_path, cell, kMatrixA);
+  Matrix m = checked_matrix(tran_path, cell, cell_path, kMatrixA);
   Supercell s = build(cell, m, keep);
   const Output outs[] = {prepare_output(out_path, kOutputA)};
   const Supercell* cells[] = {&s};
@@ -80,9 +95,9 @@ bool crossed_pair(const Options& o, const Cell& A, const Matrix& MA, const Cell&
 void pair(const Options& o) {
   const std::string &cell_a = o.files[0], &tran_a = o.files[1], &cell_b = o.files[2], &tran_b = o.files[3];
   Cell A = cell_file::read_cell(kCellA, cell_a);
-  Matrix MA = checked_matrix(tran_a, A, kMatrixA);
+  Matrix MA = checked_matrix(tran_a, A, cell_a, kMatrixA);
   Cell B = cell_file::read_cell(kCellB, cell_b);
-  Matrix MB = checked_matrix(tran_b, B, kMatrixB);
+  Matrix MB = checked_matrix(tran_b, B, cell_b, kMatrixB);
   bool crossed = crossed_pair(o, A, MA, B, MB);
   if (crossed) MB = exchange_axes(MB);
 

@@ -152,6 +152,36 @@ InputError::InputError(const std::string& file, int line, const std::string& wha
 InputError::InputError(const std::string& file, const std::string& where, const std::string& what)
     : std::runtime_error(file + (where.empty() ? std::string() : ", " + where) + ": " + what) {}
 
+std::string lattice_fault(double scale, const poscar::LatticeMatrix& L) {
+  if (lattice::handedness(L) == 0) return "the three lattice vectors lie in one plane";
+  const std::string too_long = "the lattice vectors are too long: their lengths or the volume they span overflow a double";
+  const std::string too_short =
+      "the lattice vectors are too short: their lengths or the volume they span underflow a double";
+  auto out_of_range = [&](double v) { return !std::isfinite(v) ? too_long : v == 0.0 ? too_short : std::string(); };
+  // The vectors as written (the programs build and turn them) and in
+  // Angstrom, with the scale factor or the volume applied.
+  auto fault = [&](const poscar::LatticeMatrix& M) {
+    for (const auto& v : M.v)
+      if (std::string why = out_of_range(lattice::length(v)); !why.empty()) return why;
+    return out_of_range(lattice::determinant(M));
+  };
+  if (std::string why = fault(L); !why.empty()) return why;
+  const double f = lattice::length_factor(scale, L);
+  poscar::LatticeMatrix S;
+  for (int k = 0; k < 3; ++k) S.v[k] = lattice::scaled(L.v[k], f);
+  return fault(S);
+}
+
+InputError left_handed(const std::string& path) {
+  return InputError(path, "lines 3 to 5",
+                    "the cell is left-handed (vector 3 lies below the plane of vectors 1 and 2); exchange vectors 1 "
+                    "and 2 (and, in Direct mode, the first two coordinates of every position) and match it again");
+}
+
+void require_right_handed(const std::string& path, const poscar::LatticeMatrix& L) {
+  if (lattice::handedness(L) < 0) throw left_handed(path);
+}
+
 std::vector<std::string> words(std::string_view record) {
   std::vector<std::string> out;
   std::size_t i = 0;
@@ -179,8 +209,7 @@ Cell read_cell(int unit, const std::string& path) {
     auto v = numbers(rec, rec.next(what), 3, what);
     c.L.v[k] = {v[0], v[1], v[2]};
   }
-  double det = lattice::determinant(c.L);
-  if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) rec.fail("the three lattice vectors lie in one plane");
+  if (std::string fault = lattice_fault(c.scale, c.L); !fault.empty()) rec.fail(fault);
 
   // Records 6 and 7: species names and counts.
   auto names = words(rec.next("the species record"));

@@ -42,6 +42,19 @@ Cell read_cell(int unit, const std::string& path);
 // three rows of three integers.
 tranfile::TransformationMatrix read_matrix(int unit, const std::string& path);
 
+// What keeps lattice L (rows as written) with the scale record `scale` from
+// being a cell, or empty: vectors in one plane (lattice::handedness 0), or
+// lengths or a volume that overflow a double or underflow to 0, of the
+// vectors as written or in Angstrom (the scale factor or volume applied).
+std::string lattice_fault(double scale, const poscar::LatticeMatrix& L);
+
+// The refusal of a left-handed cell (vector 3 below the plane of vectors 1
+// and 2) in the lattice records of `path`, with the fix.
+InputError left_handed(const std::string& path);
+
+// Throws left_handed(path) when lattice::handedness(L) is negative.
+void require_right_handed(const std::string& path, const poscar::LatticeMatrix& L);
+
 // The words of a record, split at blanks, tabs, carriage returns and commas.
 std::vector<std::string> words(std::string_view record);
 

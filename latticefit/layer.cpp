@@ -1,6 +1,6 @@
 #include "layer.h"
 
-#include "lattice.h"  // cross, dot, determinant, standard_orientation, length_factor
+#include "lattice.h"  // scaled, standard_orientation, length_factor
 
 namespace latticefit {
 
@@ -9,12 +9,10 @@ Layer read_layer(int unit, const std::string& path) {
   layer.path = path;
   layer.cell = cell_file::read_cell(unit, path);
   const cell_file::Cell& cell = layer.cell;
+  cell_file::require_right_handed(path, cell.L);
   const double f = lattice::length_factor(cell.scale, cell.L);
   lattice::LatticeMatrix L;
   for (int k = 0; k < 3; ++k) L.v[k] = lattice::scaled(cell.L.v[k], f);
-  if (!(lattice::determinant(L) > 0.0))
-    throw cell_file::InputError(path, "lines 3 to 5",
-                                "the cell is left-handed (vector 3 lies below the plane of vectors 1 and 2)");
   const lattice::LatticeMatrix S = lattice::standard_orientation(L);
   layer.basis = {S.v[0][0], S.v[0][1], S.v[1][0], S.v[1][1]};
   layer.area = S.v[0][0] * S.v[1][1];

@@ -2,6 +2,7 @@
 
 #include <filesystem>  // existence of an input before it is opened
 
+#include "cell_file.h"  // require_right_handed
 #include "misfit.h"   // stack_warnings
 #include "outputs.h"  // FileError
 #include "scan_channels.h"
@@ -27,8 +28,11 @@ Layers read_layers(const std::string& path_a, const std::string& path_b) {
   Layers l;
   std::string LINE1(255, ' '), LINE2(255, ' ');
   double len1 = 0, len2 = 0;
+  // A left-handed supercell would be stacked turned over.
   stacking::read_structure(kUnitA, path_a, l.A_read, len1, len2, LINE1, LINE2, "shiftscan", false);
+  cell_file::require_right_handed(path_a, l.A_read.AL);
   stacking::read_structure(kUnitB, path_b, l.B_read, len1, len2, LINE1, LINE2, "shiftscan", false);
+  cell_file::require_right_handed(path_b, l.B_read.AL);
   l.A = l.A_read;
   double factor_a = stacking::prepare_layer(l.A, {0.0, 0.0, 0.0});
   double factor_b = lattice::length_factor(l.B_read.SCALE, l.B_read.AL);

@@ -20,7 +20,8 @@ struct Layers {
 };
 
 // Reads both supercells (a missing one is a FileError, not created);
-// a layer that cannot be stacked is refused in plystak's words.
+// a layer that cannot be stacked is refused in plystak's words, and a
+// left-handed one as the suite's cell reader refuses it.
 Layers read_layers(const std::string& path_a, const std::string& path_b);
 
 // plystak's warnings on the pair (misfit, handedness, a layer out of the xy

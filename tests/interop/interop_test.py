@@ -14,7 +14,9 @@ and python3-pymatgen, through /usr/bin/python3).
       modulo lattice translations) for every matrix the matchers find on the
       example cells, and for harder matrices (negative determinant, three-
       dimensional, determinant 100 and more, long skewed rows) and for
-      Cartesian and selective-dynamics input.
+      Cartesian and selective-dynamics input. A negative determinant on a
+      right-handed cell would give a left-handed supercell: refused, naming
+      the matrix; on the mirrored (left-handed) cell it is compared.
   interop_test.py pairs CELLFIT ORTHOFIT CELLGROW PLYSTAK EXAMPLES
       for every match of both matchers, cellgrow --pair writes supercells in
       the standard orientation whose vectors agree within the deviations the
@@ -30,6 +32,7 @@ Missing modules are a failure, never a skip.
 import io
 import os
 import re
+import subprocess
 import sys
 import tempfile
 import warnings
@@ -220,8 +223,34 @@ def compare_supercell(cellgrow, cell_path, m, d, label):
     check(np.sign(np.linalg.det(c1)) == np.sign(np.linalg.det(c0)), f"{label}: orientation mirrored")
 
 
+def refused_negative_matrix(cellgrow, cell_path, m, d, label):
+    """cellgrow refuses a matrix of negative determinant on a right-handed
+    cell in one line naming the matrix, status 1, nothing written."""
+    tran, out = os.path.join(d, "TRAN"), os.path.join(d, "refused.vasp")
+    with open(tran, "w") as f:
+        f.write(tran_text(m))
+    for keep in ([], ["--keep-orientation"]):
+        r = subprocess.run([cellgrow] + keep + [cell_path, tran, out], cwd=d, capture_output=True)
+        lines = r.stderr.decode().splitlines()
+        check(r.returncode == 1 and len(lines) == 1 and
+              lines[0].startswith(f"cellgrow: {tran}, lines 2 to 4: the matrix has a negative determinant"),
+              f"{label} {keep}: not refused: status {r.returncode}, {lines}")
+        check(not os.path.exists(out), f"{label} {keep}: the refusal wrote {out}")
+
+
+def mirrored_cell(cell_path, d):
+    """The cell mirrored y -> -y (left-handed), written Direct into d."""
+    prim = ase.io.read(cell_path, format="vasp")
+    cell = np.array(prim.cell)
+    cell[:, 1] *= -1
+    prim.set_cell(cell, scale_atoms=True)
+    path = os.path.join(d, "mirrored_" + os.path.basename(cell_path))
+    ase.io.write(path, prim, format="vasp", direct=True, vasp5=True)
+    return path
+
+
 HARD_MATRICES = [
-    [[1, 3, 0], [-3, -2, 0], [0, 0, -1]],   # negative determinant, left-handed
+    [[1, 3, 0], [-3, -2, 0], [0, 0, -1]],   # negative determinant: refused, then on the mirrored cell
     [[-1, 0, 0], [0, 1, 0], [0, 0, 1]],     # a mirror of the cell
     [[2, 1, 1], [0, 3, 1], [1, 0, 2]],      # three-dimensional
     [[7, -3, 0], [3, 10, 0], [0, 0, 1]],    # determinant 79
@@ -249,7 +278,13 @@ def supercells(cellfit, orthofit, cellgrow, examples):
                 done += 1
         for m in HARD_MATRICES:
             for cell in ("02_MoS2_POSCAR", "03_black_P_POSCAR"):
-                compare_supercell(cellgrow, os.path.join(examples, cell), np.array(m), d, f"{m} on {cell}")
+                path = os.path.join(examples, cell)
+                if np.linalg.det(m) < 0:
+                    # The supercell would be left-handed: refused, naming the
+                    # matrix; on the mirrored cell it is right-handed.
+                    refused_negative_matrix(cellgrow, path, np.array(m), d, f"{m} on {cell}")
+                    path = mirrored_cell(path, d)
+                compare_supercell(cellgrow, path, np.array(m), d, f"{m} on {cell}")
         # Cartesian and selective-dynamics input: the same supercell as from the Direct file.
         prim = ase.io.read(os.path.join(examples, "02_MoS2_POSCAR"), format="vasp")
         cart = os.path.join(d, "cart.vasp")

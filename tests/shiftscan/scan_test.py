@@ -192,13 +192,50 @@ def failed_write(name, shiftscan, d):
     check(sorted(os.listdir(d)) == before, f"{name}: a failed write leaves {sorted(set(os.listdir(d)) - set(before))}")
 
 
+def left_handed(path):
+    """Whether the lattice records of a cell file are left-handed."""
+    with open(path, "rb") as f:
+        records = f.read().split(b"\n")
+    scale = float(records[1].split()[0])
+    lattice = np.array([[float(x) for x in r.replace(b",", b" ").split()[:3]] for r in records[2:5]])
+    return bool(np.linalg.det(lattice) < 0) and scale != 0
+
+
+def reverse_vector3(path):
+    """Rewrites the cell file with vector 3 (record 5) reversed."""
+    with open(path, "rb") as f:
+        records = f.read().split(b"\n")
+    end = b"\r" if records[4].endswith(b"\r") else b""
+    v = [-float(x) for x in records[4].replace(b",", b" ").split()[:3]]
+    records[4] = ("  " + "  ".join(repr(x) for x in v)).encode() + end
+    with open(path, "wb") as f:
+        f.write(b"\n".join(records))
+
+
+def refused_left_handed(shiftscan, d, answers, label, name):
+    """shiftscan refuses the pair with the left-handed layer `name` in one
+    line, status 1, and writes nothing; the layer is then reversed."""
+    before = sorted(os.listdir(d))
+    scan = subprocess.run([shiftscan, "SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", answers[0],
+                           "--distance", answers[1], "--grid", "2"], cwd=d, capture_output=True)
+    lines = scan.stderr.decode().splitlines()
+    check(scan.returncode == 1 and len(lines) == 1 and lines[0].startswith(f"shiftscan: {name}, lines 3 to 5: "
+                                                                           "the cell is left-handed"),
+          f"{label}: left-handed {name} not refused: status {scan.returncode}, {lines}")
+    check(sorted(os.listdir(d)) == before, f"{label}: the refusal left {sorted(os.listdir(d))}")
+    reverse_vector3(os.path.join(d, name))
+
+
 def plystak_cases(plystak, shiftscan, golden):
     """On the inputs of plystak's golden runs that answer 0 0 0 for A (CR LF
     records, Cartesian positions, selective dynamics, scale factors and
     volumes, layers across the cell's face, wide lattices, a misfit), every
     image of a 2 x 2 scan over the supercell is plystak's POSCAR for its B
-    origin, and shiftscan's standard error is plystak's warnings, once each."""
-    seen = warned = 0
+    origin, and shiftscan's standard error is plystak's warnings, once each.
+    A left-handed layer would be stacked turned over: shiftscan refuses it in
+    one line and writes nothing; the pair is then compared with that layer's
+    vector 3 reversed (right-handed, its in-plane cell as it was)."""
+    seen = warned = refused = 0
     for case in sorted(os.listdir(golden)):
         folder = os.path.join(golden, case)
         try:
@@ -217,6 +254,10 @@ def plystak_cases(plystak, shiftscan, golden):
             for n in os.listdir(os.path.join(folder, "in")):
                 with open(os.path.join(folder, "in", n), "rb") as src, open(os.path.join(d, n), "wb") as dst:
                     dst.write(src.read())
+            for n in ("SUPERCELL_A.vasp", "SUPERCELL_B.vasp"):
+                if left_handed(os.path.join(d, n)):
+                    refused_left_handed(shiftscan, d, answers, f"plystak case {case}", n)
+                    refused += 1
             scan = subprocess.run([shiftscan, "SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", answers[0],
                                    "--distance", answers[1], "--grid", "2"], cwd=d, capture_output=True)
             check(scan.returncode == 0, f"plystak case {case}: shiftscan exited {scan.returncode}")
@@ -237,6 +278,7 @@ def plystak_cases(plystak, shiftscan, golden):
                     check(image == f.read(), f"plystak case {case}: image {r['i']},{r['j']} is not plystak's POSCAR")
     check(seen >= 5, f"only {seen} of plystak's golden cases fit the comparison: the check would prove little")
     check(warned >= 1, "none of plystak's golden cases that fit gives a warning: the warnings went unchecked")
+    check(refused >= 1, "none of plystak's golden cases that fit has a left-handed layer: the refusal went unchecked")
 
 
 def main(cellfit, orthofit, cellgrow, plystak, shiftscan, examples):

@@ -3,6 +3,8 @@
 // the standard orientation.
 #include "lattice.h"
 
+#include "cell_file.h"  // lattice_fault: the judge of a lattice read
+
 #include <gtest/gtest.h>
 
 #include <cmath>   // cos, sin, sqrt, fabs
@@ -63,6 +65,43 @@ TEST(Lattice, HandednessSurvivesOverflowAndUnderflow) {
       {"an infinite component", {{{{inf, 0, 0}, {0, 1.0, 0}, {0, 0, 1.0}}}}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(lattice::handedness(c.L), c.expected) << c.name;
+}
+
+// The judge of a lattice read, on the vectors as written and in Angstrom:
+// flat, too long or too short by the sign and the range of a double, never
+// by a determinant that overflows.
+TEST(Lattice, FaultsOfALatticeRead) {
+  const LatticeMatrix graphene{{{{2.46, 0, 0}, {-1.23, 2.1304224933097191, 0}, {0, 0, 20}}}};
+  const LatticeMatrix left{{{{2.46, 0, 0}, {-1.23, -2.1304224933097191, 0}, {0, 0, 20}}}};
+  const std::string flat = "the three lattice vectors lie in one plane", lng = "the lattice vectors are too long",
+                    shrt = "the lattice vectors are too short";
+  const struct {
+    const char* name;
+    double scale;
+    LatticeMatrix L;
+    std::string starts;  // empty: no fault
+  } cases[] = {
+      {"graphene", 1.0, graphene, ""},
+      {"graphene, left-handed (not this judge's refusal)", 1.0, left, ""},
+      {"graphene with a volume", -104.8, graphene, ""},
+      {"in one plane", 1.0, {{{{1.0, 2.0, 3.0}, {2.0, 4.0, 6.0}, {0.0, 0.0, 1.0}}}}, flat},
+      {"vectors of 1e308", 1.0, {{{{1e308, 0, 0}, {0, 1e308, 0}, {0, 0, 1e308}}}}, lng},
+      {"a cube of 1e103 (volume overflows, lengths do not)", 1.0, {{{{1e103, 0, 0}, {0, 1e103, 0}, {0, 0, 1e103}}}},
+       lng},
+      {"a cube of 1e200 at scale 1e-200 (as written)", 1e-200, {{{{1e200, 0, 0}, {0, 1e200, 0}, {0, 0, 1e200}}}}, lng},
+      {"graphene at scale 1e300 (in Angstrom)", 1e300, graphene, lng},
+      {"graphene at scale 1e-200 (in Angstrom)", 1e-200, graphene, shrt},
+      {"a cube of 1e-200", 1.0, {{{{1e-200, 0, 0}, {0, 1e-200, 0}, {0, 0, 1e-200}}}}, shrt},
+      {"a volume on vectors whose own volume overflows", -100.0,
+       {{{{1e120, 0, 0}, {0, 1e120, 0}, {0, 0, 1e120}}}}, lng},
+  };
+  for (const auto& c : cases) {
+    const std::string got = cell_file::lattice_fault(c.scale, c.L);
+    if (c.starts.empty())
+      EXPECT_EQ(got, "") << c.name;
+    else
+      EXPECT_EQ(got.substr(0, c.starts.size()), c.starts) << c.name << ": " << got;
+  }
 }
 
 TEST(Lattice, AnglesBetweenVectors) {

@@ -50,10 +50,11 @@ def homobilayer(**extra):
     return files
 
 
-def hbn(y2):
-    """One hBN cell whose vector 2 has the y part y2 (its sign the handedness)."""
-    return ("hBN monolayer\n   1.0\n  2.50  0.0  0.0\n  -1.25  " + y2 + "  0.0\n  0.0  0.0  20.0\n   B N\n   1 1\n"
-            "Direct\n  0.0 0.0 0.5\n  0.333333333333 0.666666666667 0.5\n")
+def hbn(y2, z3="20.0"):
+    """One hBN cell whose vector 2 has the y part y2 (its sign the in-plane handedness) and vector 3 the z
+    part z3 (the sign of y2 z3 the handedness of the cell)."""
+    return ("hBN monolayer\n   1.0\n  2.50  0.0  0.0\n  -1.25  " + y2 + "  0.0\n  0.0  0.0  " + z3 + "\n   B N\n"
+            "   1 1\nDirect\n  0.0 0.0 0.5\n  0.333333333333 0.666666666667 0.5\n")
 
 
 # name: (input files, arguments, setup script or None, user or None)
@@ -97,9 +98,14 @@ CASES_TABLE = {
     "layer_refused": (homobilayer(), PAIR, "sed -i '2s/.*/ 0.0/' SUPERCELL_B.vasp\n", None),
     "unwritable_parent": (homobilayer(), PAIR + ["-o", "locked/shifts"], "mkdir locked\nchmod 555 locked\n",
                           "nobody"),
-    # two cells of opposite handedness: plystak's warning, once for the run
+    # two in-plane cells of opposite handedness, B's right-handed with vector 3 down: plystak's warning,
+    # once for the run
     "warn_misfit_handedness": ({"SUPERCELL_A.vasp": hbn("2.165063509461097"),
-                                "SUPERCELL_B.vasp": hbn("-2.165063509461097")}, PAIR + ["--grid", "2x1"], None, None),
+                                "SUPERCELL_B.vasp": hbn("-2.165063509461097", "-20.0")}, PAIR + ["--grid", "2x1"],
+                               None, None),
+    # a left-handed supercell would be stacked turned over: refused, nothing written
+    "left_handed_supercell_refused": ({"SUPERCELL_A.vasp": hbn("2.165063509461097"),
+                                       "SUPERCELL_B.vasp": hbn("-2.165063509461097")}, PAIR, None, None),
     "bad_args_negative_distance": ({}, ["A", "B", "--vacuum", "15", "--distance", "-1"], None, None),
 }
 
