@@ -99,6 +99,7 @@ CASES_TABLE = {
                                      None, None),
     "read_bad_number_names_line": (homobilayer(), PAIR, "sed -i '4s/.*/ -1.23 2.13 x/' SUPERCELL_B.vasp\n", None),
     "read_file_ends_names_line": (homobilayer(), PAIR, "sed -i '$d' SUPERCELL_A.vasp\n", None),
+    "read_names_record_names_line": (homobilayer(), PAIR, "sed -i '7s/.*/ 2 2/' SUPERCELL_A.vasp\n", None),
     "unwritable_parent": (homobilayer(), PAIR + ["-o", "locked/shifts"], "mkdir locked\nchmod 555 locked\n",
                           "nobody"),
     # two cells of opposite handedness: plystak's warning, once for the run
