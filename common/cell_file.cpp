@@ -112,7 +112,7 @@ class Records {
         return true;  // one sets row i or reports its record
       });
     } catch (const textio::Failure& f) {  // a record the threads read: its line is not known here
-      throw read_failure(path_, 0, f.message, "the positions");
+      throw read_failure(path_, 0, f.message, "");
     }
     line_ = first + static_cast<int>(rows.size());
   }
