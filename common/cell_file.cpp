@@ -93,8 +93,7 @@ class Records {
       if (!textio::read_whole_record(unit_, buf, kRecordMax))
         fail("the record is longer than " + std::to_string(kRecordMax) + " characters");
     } catch (const textio::Failure& f) {
-      if (f.message == textio::message::kEndOfFile) fail("the file ends before " + what);
-      fail("cannot read: " + textio::message_text(f.message));
+      throw read_failure(path_, static_cast<std::size_t>(line_), f.message, what);
     }
     std::size_t end = buf.find_last_not_of(" \r");
     buf.resize(end == std::string::npos ? 0 : end + 1);
@@ -110,9 +109,10 @@ class Records {
       textio::read_rows(unit_, rows, take_position, &rule, [&](std::size_t i) {
         line_ = first + static_cast<int>(i);
         one(i);
+        return true;  // one sets row i or reports its record
       });
     } catch (const textio::Failure& f) {  // a record the threads read: its line is not known here
-      throw InputError(path_, 0, "cannot read: " + textio::message_text(f.message));
+      throw read_failure(path_, 0, f.message, "");
     }
     line_ = first + static_cast<int>(rows.size());
   }
@@ -134,7 +134,7 @@ bool is_number(const std::string& w) {
 // The first n words of a record as finite numbers.
 std::vector<double> numbers(Records& rec, const std::string& record, std::size_t n, const std::string& what) {
   auto w = words(record);
-  if (w.size() < n) rec.fail("expected " + what + ", found " + std::to_string(w.size()) + " value(s)");
+  if (w.size() < n) rec.fail(too_few_values(what, w.size()));
   std::vector<double> out(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!textio::list_read::to_double(w[i], out[i]))
@@ -180,6 +180,22 @@ InputError left_handed(const std::string& path) {
 
 void require_right_handed(const std::string& path, const poscar::LatticeMatrix& L) {
   if (lattice::handedness(L) < 0) throw left_handed(path);
+}
+
+std::string input_error_text(const std::string& file, int line, const std::string& what) {
+  return InputError(file, line, what).what();
+}
+
+std::string too_few_values(const std::string& what, std::size_t found) {
+  return "expected " + what + ", found " + std::to_string(found) + " value(s)";
+}
+
+std::string atom_coordinates(std::size_t atom) { return "the three coordinates of atom " + std::to_string(atom); }
+
+InputError read_failure(const std::string& file, std::size_t line, int message, const std::string& what) {
+  const int at = static_cast<int>(line);
+  if (message == textio::message::kEndOfFile && !what.empty()) return InputError(file, at, "the file ends before " + what);
+  return InputError(file, at, "cannot read: " + textio::message_text(message));
 }
 
 std::vector<std::string> words(std::string_view record) {
@@ -247,7 +263,7 @@ Cell read_cell(int unit, const std::string& path) {
   // path, which takes it or says what is wrong with it.
   c.frac.resize(static_cast<std::size_t>(total));
   rec.positions(c.frac, {cartesian, inv}, [&](std::size_t i) {
-    std::string what = "the three coordinates of atom " + std::to_string(i + 1);
+    std::string what = atom_coordinates(i + 1);
     auto v = numbers(rec, rec.next(what), 3, what);
     poscar::Vec3 p{v[0], v[1], v[2]};
     if (cartesian) p = lattice::to_fractional(p, inv);

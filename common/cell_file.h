@@ -4,6 +4,7 @@
 // naming the file and the line.
 #pragma once
 
+#include <cstddef>      // size_t
 #include <cstdint>      // int32_t
 #include <stdexcept>    // runtime_error
 #include <string>       // names, messages
@@ -23,6 +24,22 @@ class InputError : public std::runtime_error {
   // The same with the place given as text, such as "lines 2 to 4".
   InputError(const std::string& file, const std::string& where, const std::string& what);
 };
+
+// The text of an InputError: "FILE, line N: WHAT", or "FILE: WHAT" for line 0.
+std::string input_error_text(const std::string& file, int line, const std::string& what);
+
+// What a record holds too few values for: "expected WHAT, found N value(s)".
+std::string too_few_values(const std::string& what, std::size_t found);
+
+// What the position record of atom `atom` (counted from 1) holds: "the
+// three coordinates of atom N".
+std::string atom_coordinates(std::size_t atom);
+
+// A read of line `line` that the text layer could not complete with
+// failure `message` (textio.h): "the file ends before WHAT" at the end of
+// the file (what not empty), "cannot read: " and the message's text
+// otherwise.
+InputError read_failure(const std::string& file, std::size_t line, int message, const std::string& what);
 
 // A unit cell as our programs keep it: positions are fractional, whatever
 // coordinate mode the file used.

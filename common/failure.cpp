@@ -141,6 +141,23 @@ void enable_flush_to_zero() {
 #endif
 }
 
+// The line a failing read of a channel stopped at (textio.h, Failure).
+std::size_t failed_line(int message, int unit) {
+  if (unit == kInternal) return 0;
+  const std::size_t taken = units::records_taken(unit);
+  switch (message) {
+    case message::kSyntaxError:
+    case message::kConversionError:
+      return taken;  // the record that holds the value
+    case message::kEndOfFile:
+    case message::kReadError:
+    case message::kRecordTooLong:
+      return taken + 1;  // the record that could not be had
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 std::string message_text(int message) {
@@ -166,7 +183,7 @@ FailuresToCaller::~FailuresToCaller() { g_throws = before_; }
 void close_all_units() { units::close_all(true); }
 
 void fail(int message, int unit, std::string_view file) {
-  if (g_throws) throw Failure{message, unit, std::string(file)};
+  if (g_throws) throw Failure{message, unit, std::string(file), failed_line(message, unit)};
   units::flush_console(false);
   put_err(failure_line(message, unit, file) + "\n");
   stack_trace();
@@ -175,7 +192,8 @@ void fail(int message, int unit, std::string_view file) {
 }
 
 void fail_record_too_long(int unit, std::string_view file) {
-  if (g_throws) throw Failure{message::kRecordTooLong, unit, std::string(file)};
+  if (g_throws)
+    throw Failure{message::kRecordTooLong, unit, std::string(file), failed_line(message::kRecordTooLong, unit)};
   refuse(std::string(g_image) + ": " + failure_text(message::kRecordTooLong, unit, file));
 }
 

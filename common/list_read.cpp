@@ -45,7 +45,8 @@ class Scanner {
     if (!src_.next(rec_)) src_.stop(message::kEndOfFile);
   }
 
-  void statement(std::span<const Target> targets) {
+  // Returns how many targets were given a value.
+  std::size_t statement(std::span<const Target> targets) {
     std::size_t t = 0;
     // Doubles of this record, each after blanks and ending with a blank or
     // the record: read directly. Anything else (a comma, slash, quote,
@@ -68,14 +69,19 @@ class Scanner {
       sep_pending_ = true;
       ++t;
     }
+    std::size_t given = t;
     while (t < targets.size()) {
       Kind k = next_value();
-      if (k == Kind::Slash) return;
+      if (k == Kind::Slash) return given;
       std::size_t copies = 1;
       if (repeat_ > 0) copies = repeat_;
       for (std::size_t c = 0; c < copies && t < targets.size(); ++c, ++t)
-        if (k == Kind::Value) store(targets[t]);
+        if (k == Kind::Value) {
+          store(targets[t]);
+          ++given;
+        }
     }
+    return given;
   }
 
  private:
@@ -218,22 +224,22 @@ class Scanner {
 
 }  // namespace
 
-void read_list(int unit, std::initializer_list<Target> targets) {
-  read_list(unit, std::span<const Target>(targets.begin(), targets.size()));
+std::size_t read_list(int unit, std::initializer_list<Target> targets) {
+  return read_list(unit, std::span<const Target>(targets.begin(), targets.size()));
 }
 
-void read_list(int unit, std::span<const Target> targets) {
+std::size_t read_list(int unit, std::span<const Target> targets) {
   Source src(unit);
-  Scanner(src).statement(targets);
+  return Scanner(src).statement(targets);
 }
 
-void read_list(std::string_view var, std::initializer_list<Target> targets) {
-  read_list(var, std::span<const Target>(targets.begin(), targets.size()));
+std::size_t read_list(std::string_view var, std::initializer_list<Target> targets) {
+  return read_list(var, std::span<const Target>(targets.begin(), targets.size()));
 }
 
-void read_list(std::string_view var, std::span<const Target> targets) {
+std::size_t read_list(std::string_view var, std::span<const Target> targets) {
   Source src(var);
-  Scanner(src).statement(targets);
+  return Scanner(src).statement(targets);
 }
 
 void read_record(int unit, std::string& line) {

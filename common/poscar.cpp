@@ -60,7 +60,7 @@ Vec3 read_triple(int unit) {
   return v;
 }
 
-void read_positions(int unit, Table& pos, std::int32_t n) {
+std::size_t read_positions(int unit, Table& pos, std::int32_t n) {
   // Rows are added a batch at a time: a count larger than the records that
   // follow only grows the table as far as they go.
   constexpr std::size_t kBatch = std::size_t{1} << 20;
@@ -73,8 +73,13 @@ void read_positions(int unit, Table& pos, std::int32_t n) {
     textio::for_slices(pos.size() - at, [&](std::size_t, std::size_t begin, std::size_t end) {
       table_memory::map_for_writing(pos.data() + at + begin, (end - begin) * sizeof(Vec3));
     });
-    textio::read_triples(unit, std::span<Vec3>(pos).subspan(at));
+    const textio::RowsRead got = textio::read_triples(unit, std::span<Vec3>(pos).subspan(at));
+    if (got.given < 3) {
+      pos.resize(at + got.rows);  // only rows whose three values were read
+      return got.given;
+    }
   }
+  return 3;
 }
 
 void write_title(int unit, std::string_view name_a, std::string_view name_b) {

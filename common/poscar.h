@@ -45,8 +45,11 @@ double read_scale(int unit);
 Vec3 read_triple(int unit);
 
 // n position records into pos (n rows, or none when n <= 0), one statement
-// each, as n read_triple calls give them; on many cores at once.
-void read_positions(int unit, Table& pos, std::int32_t n);
+// each, as n read_triple calls give them; on many cores at once. Returns 3;
+// or, for a statement that leaves a coordinate without a value (a null
+// value, or a slash before the third), how many values it gave (0 to 2):
+// the reading stops right after it, and pos holds the rows before it only.
+std::size_t read_positions(int unit, Table& pos, std::int32_t n);
 
 // Written records, each one formatted statement. Lattice, position and
 // scale values use F16.12; one whose text would leave no blank before it

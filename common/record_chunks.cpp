@@ -130,6 +130,7 @@ std::size_t take_records(int unit, std::span<Row> rows, TakeRecord take, const v
   std::vector<Place> places;
   std::size_t done = 0;
   while (done < rows.size()) {
+    const std::size_t done_before = done;
     bool to_end = false;
     std::string_view block = units::buffered(unit, threads * share_bytes, to_end, crew);
     if (!to_end) block = block.substr(0, block.rfind('\n') + 1);  // whole records only (none: empty)
@@ -165,7 +166,7 @@ std::size_t take_records(int unit, std::span<Row> rows, TakeRecord take, const v
       std::copy(from, from + static_cast<std::ptrdiff_t>(places[k].count),
                 rows.begin() + static_cast<std::ptrdiff_t>(places[k].at));
     });
-    units::advance(unit, taken);
+    units::advance(unit, taken, done - done_before);  // one record a row
     if (left_over) break;
   }
   return done;
@@ -177,8 +178,8 @@ bool plain(const void*, std::string_view record, double* row) { return plain_rec
 
 }  // namespace
 
-void read_rows(int unit, std::span<Row> rows, TakeRecord take, const void* context, const LeaveRecord& leave,
-               const Plan& plan) {
+std::size_t read_rows(int unit, std::span<Row> rows, TakeRecord take, const void* context, const LeaveRecord& leave,
+                      const Plan& plan) {
   // After a record left to the caller, the next rows are taken a few at a
   // time on the caller's thread alone, until such a few go without one: a
   // run of unusual records costs no start of the crew per record.
@@ -192,14 +193,19 @@ void read_rows(int unit, std::span<Row> rows, TakeRecord take, const void* conte
     done += got;
     calm = got == want;
     if (calm) continue;
-    leave(done);  // the caller reads this row, then the chunks go on
+    if (!leave(done)) return done;  // the caller reads this row: set, the chunks go on; else the rows end before it
     ++done;
   }
+  return done;
 }
 
-void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan) {
-  read_rows(unit, rows, plain, nullptr, [&](std::size_t i) { read_list(unit, {rows[i][0], rows[i][1], rows[i][2]}); },
-            plan);
+RowsRead read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan) {
+  std::size_t given = 3;
+  const std::size_t set = read_rows(unit, rows, plain, nullptr, [&](std::size_t i) {
+    given = read_list(unit, {rows[i][0], rows[i][1], rows[i][2]});
+    return given == 3;
+  }, plan);
+  return {set, given};
 }
 
 void write_records(int unit, std::size_t n, RenderRecord render, const void* context, const Plan& plan) {
@@ -258,13 +264,13 @@ void write_records(int unit, std::size_t n, RenderRecord render, const void* con
 
 }  // namespace chunks
 
-void read_triples(int unit, std::span<std::array<double, 3>> rows) {
-  chunks::read_triples(unit, rows, chunks::plan_for(rows.size()));
+RowsRead read_triples(int unit, std::span<std::array<double, 3>> rows) {
+  return chunks::read_triples(unit, rows, chunks::plan_for(rows.size()));
 }
 
-void read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
-               const LeaveRecord& leave) {
-  chunks::read_rows(unit, rows, take, context, leave, chunks::plan_for(rows.size()));
+std::size_t read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
+                      const LeaveRecord& leave) {
+  return chunks::read_rows(unit, rows, take, context, leave, chunks::plan_for(rows.size()));
 }
 
 namespace {

@@ -2,9 +2,11 @@
 
 #include <cmath>   // isfinite
 #include <limits>  // int32 range
+#include <span>    // targets
 #include <vector>  // targets
 
-#include "lattice.h"  // is_cartesian, inverse, to_fractional
+#include "cell_file.h"  // the words of a position record refused
+#include "lattice.h"    // is_cartesian, inverse, to_fractional
 #include "textio.h"
 
 namespace stacking {
@@ -13,6 +15,17 @@ namespace {
 using textio::kConsoleOut;
 
 bool numeric(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// A list-directed read of a record already read from the file: a failure
+// that the caller is given names that record's line.
+void read_record_list(std::string_view record, std::size_t line, std::span<const textio::Target> targets) {
+  try {
+    textio::read_list(record, targets);
+  } catch (textio::Failure& f) {
+    f.line = line;
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -51,7 +64,9 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   say(nullptr, {LEN2});
 
   textio::read_record(unit, LINE1);
+  const std::size_t names_line = textio::record_number(unit);
   textio::read_record(unit, LINE2);
+  const std::size_t counts_line = textio::record_number(unit);
   std::int32_t n = num_elements(LINE2);
   say(&found, {"Found ", n, " atom type(s)"});
 
@@ -60,10 +75,10 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   s.NITYPE.assign(count, 0);
   std::vector<textio::Target> targets;
   for (auto& name : s.ELE_NAME) targets.emplace_back(name);
-  textio::read_list(std::string_view(LINE1), targets);
+  read_record_list(LINE1, names_line, targets);
   targets.clear();
   for (auto& c : s.NITYPE) targets.emplace_back(c);
-  textio::read_list(std::string_view(LINE2), targets);
+  read_record_list(LINE2, counts_line, targets);
 
   say(&heading, {"Number of atom for each type:"});
   say(&plain, {"     Type   No."});
@@ -82,7 +97,10 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   std::string mode(255, ' ');
   textio::read_record(unit, mode);
   if (lattice::is_selective(mode)) textio::read_record(unit, mode);
-  poscar::read_positions(unit, s.POS, s.NATOM);
+  if (const std::size_t given = poscar::read_positions(unit, s.POS, s.NATOM); given < 3)
+    textio::refuse(std::string(program) + ": " +
+                   cell_file::input_error_text(std::string(file), static_cast<int>(textio::record_number(unit)),
+                                               cell_file::too_few_values(cell_file::atom_coordinates(s.POS.size() + 1), given)));
 
   if (n == 0)
     textio::refuse(where + "line 7, where the atom counts belong, holds no numbers: a file without the species "

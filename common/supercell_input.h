@@ -17,8 +17,12 @@ std::int32_t num_elements(std::string_view text);
 // set. LINE1 and LINE2 are the shared 255-character buffers of records 6 and
 // 7. A selective-dynamics record before the mode record is skipped. A layer
 // that cannot be stacked (no counts, no atoms, a negative count, a scale of
-// 0) is refused in one line "PROGRAM: FILE: ...". Cartesian positions are
-// turned into fractional ones of its own lattice.
+// 0) is refused in one line "PROGRAM: FILE: ..."; a position record that
+// leaves a coordinate without a value (a null value, a slash before the
+// third) in one line "PROGRAM: FILE, line N: ..." in cellgrow's words, as
+// soon as it is read. Cartesian positions are turned into fractional ones
+// of its own lattice. A failure of the text layer given to the caller names
+// the line of the file (Failure::line), the names and counts records too.
 void read_structure(int unit, std::string_view file, poscar::Structure& s, double& LEN1, double& LEN2,
                     std::string& LINE1, std::string& LINE2, std::string_view program = "plystak",
                     bool report = true);

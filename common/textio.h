@@ -106,31 +106,53 @@ std::string decimals_text(double v, int d);
 // ---- input --------------------------------------------------------------
 
 // List-directed input statement from a channel (standard input or a file).
-void read_list(int unit, std::initializer_list<Target> targets);
-void read_list(int unit, std::span<const Target> targets);
+// Returns how many targets were given a value: a target met by a null value
+// (an empty value between commas, a repeat of nulls such as 2*) or after a
+// slash that ends the statement keeps what it held.
+std::size_t read_list(int unit, std::initializer_list<Target> targets);
+std::size_t read_list(int unit, std::span<const Target> targets);
 
 // List-directed input from a text variable holding exactly one record.
-void read_list(std::string_view var, std::initializer_list<Target> targets);
-void read_list(std::string_view var, std::span<const Target> targets);
+std::size_t read_list(std::string_view var, std::initializer_list<Target> targets);
+std::size_t read_list(std::string_view var, std::span<const Target> targets);
+
+// What read_triples read: the first `rows` rows were each given all three
+// values. When a statement gave fewer (a null value, or a slash before its
+// third value), the reading stopped right after that statement, its row is
+// rows.size() of these, and `given` says how many values it gave (0 to 2);
+// otherwise rows is every row and given is 3.
+struct RowsRead {
+  std::size_t rows;
+  std::size_t given;
+};
 
 // rows.size() list-directed statements of three double targets each from a
 // file channel, row i the targets of statement i: the values, failures and
-// record positions of one read_list per row. Long runs of the common record
+// record positions of one read_list per row, up to the first statement
+// that leaves a target without a value. Long runs of the common record
 // (three plain numbers) are converted on several threads; every other
 // record goes to the general reader.
-void read_triples(int unit, std::span<std::array<double, 3>> rows);
+RowsRead read_triples(int unit, std::span<std::array<double, 3>> rows);
 
 // Every row of rows from the records of a file channel, in order, by a
 // caller's rule, long runs on several threads: take(context, record, row)
 // converts one record (its line ending removed) into the three values of
-// row, or returns false for a record it leaves; take must be a pure
-// function of its arguments. For a record left (and at the end of the file)
-// leave(i) reads row i itself, through the channel's statements, and may
-// stop the program; then the rows go on after what it read.
+// row (all three, or it must return false), or returns false for a record
+// it leaves; take must be a pure function of its arguments. For a record
+// left (and at the end of the file) leave(i) reads row i itself, through the
+// channel's statements, and may stop the program; it returns whether it set
+// all three values of row i: then the rows go on after what it read, else
+// the reading stops there. Returns how many rows, from the first, were set
+// (rows.size() unless a leave returned false); no row after those is written.
 using TakeRecord = bool (*)(const void* context, std::string_view record, double* row);
-using LeaveRecord = std::function<void(std::size_t)>;
-void read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
-               const LeaveRecord& leave);
+using LeaveRecord = std::function<bool(std::size_t)>;
+std::size_t read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
+                      const LeaveRecord& leave);
+
+// The number of records that statements and record reads have taken from a
+// file channel (or standard input) since it was connected or rewound: the
+// line of the last one. 0 for a channel not connected.
+std::size_t record_number(int unit);
 
 // The next record of a file channel into a fixed-length text (size kept):
 // padded with blanks, or cut with the rest of that record skipped.
@@ -187,11 +209,16 @@ int run_program(int argc, char** argv, void (*body)(), std::string_view usage);
 // One line on standard error, and the program goes on.
 void warn(std::string_view line);
 
-// What a failing statement reports: message number, channel and file name.
+// What a failing statement reports: message number, channel and file name,
+// and for a read of a file or standard input, the line it stopped at: the
+// record that holds a bad value (59, 64), or the one after the last record
+// taken when no record could be had (24, 39, a record too long); 0 for any
+// other failure and for a text variable's record.
 struct Failure {
   int message;
   int unit;
   std::string file;
+  std::size_t line = 0;
 };
 
 // The message text of a number with the channel and file filled in.

@@ -47,6 +47,7 @@ struct TextUnit {
   std::size_t rlen = 0;
   bool eof = false;
   std::size_t chunk = kFirstReadChunk;
+  std::size_t records = 0;  // records taken since connecting or rewinding
   // writing: the first record after connecting or rewinding goes out at
   // once (so a refused write shows at that record); later ones in blocks
   std::string wbuf;
@@ -365,12 +366,14 @@ bool next_record(int unit, std::string_view& record, std::size_t limit, bool& to
     if (found_nl != nullptr) {
       record = without_return(std::string_view(base + u.rpos, nl - u.rpos));
       u.rpos = nl + 1;
+      ++u.records;
       return true;
     }
     if (u.eof) {
       if (u.rpos >= u.rlen) return false;
       record = without_return(std::string_view(base + u.rpos, u.rlen - u.rpos));  // a last record without its line feed
       u.rpos = u.rlen;
+      ++u.records;
       return true;
     }
     from = u.rlen - u.rpos;
@@ -397,9 +400,15 @@ std::string_view buffered(int unit, std::size_t want, bool& to_end, Crew* crew) 
   return std::string_view(u.rbuf.data() + u.rpos, u.rlen - u.rpos);
 }
 
-void advance(int unit, std::size_t bytes) {
+void advance(int unit, std::size_t bytes, std::size_t records) {
   TextUnit& u = *table().find(unit);
   u.rpos = std::min(u.rlen, u.rpos + bytes);
+  u.records += records;
+}
+
+std::size_t records_taken(int unit) {
+  const TextUnit* u = table().find(unit);
+  return u == nullptr ? 0 : u->records;
 }
 
 void flush_console(bool report) {
@@ -580,6 +589,8 @@ bool disconnect(int unit, const std::string& abs) {
 
 }  // namespace
 
+std::size_t record_number(int unit) { return units::records_taken(unit); }
+
 void open_unit(int unit, std::string_view name) {
   Name n = name_of(name);
   if (disconnect(unit, n.abs)) return;  // the same file keeps its connection
@@ -636,6 +647,7 @@ void rewind_unit(int unit) {
   u.rpos = 0;
   u.rlen = 0;
   u.eof = false;
+  u.records = 0;
   u.first_write = true;
   u.truncate_next = true;
 }

@@ -2,11 +2,12 @@
 
 #include <filesystem>  // existence of an input before it is opened
 
-#include "cell_file.h"  // require_right_handed
-#include "misfit.h"   // stack_warnings
+#include "cell_file.h"  // require_right_handed, read_failure
+#include "misfit.h"     // stack_warnings
 #include "outputs.h"  // FileError
 #include "scan_channels.h"
 #include "supercell_input.h"
+#include "textio.h"  // Failure
 
 namespace shiftscan {
 namespace {
@@ -20,6 +21,24 @@ void require_file(const std::string& path) {
   if (std::filesystem::is_directory(st)) throw FileError{"shiftscan: " + path + ": is a directory, not a file"};
 }
 
+// One supercell read as plystak reads it; a record the text layer cannot
+// read is an InputError naming the file as given and its line, and so is a
+// lattice in one plane or one whose lengths or volume leave the doubles
+// (a zero scale is left to the stacking rule, which names it). A
+// left-handed supercell would be stacked turned over.
+void read_layer(int unit, const std::string& path, poscar::Structure& s, std::string& LINE1, std::string& LINE2) {
+  double len1 = 0, len2 = 0;
+  try {
+    stacking::read_structure(unit, path, s, len1, len2, LINE1, LINE2, "shiftscan", false);
+  } catch (const textio::Failure& f) {  // a record of the file, or the names or counts record read from it
+    throw cell_file::read_failure(path, f.line, f.message, f.unit == textio::kInternal ? "" : "the layer is complete");
+  }
+  if (s.SCALE != 0.0)
+    if (std::string fault = cell_file::lattice_fault(s.SCALE, s.AL); !fault.empty())
+      throw cell_file::InputError(path, "lines 3 to 5", fault);
+  cell_file::require_right_handed(path, s.AL);
+}
+
 }  // namespace
 
 Layers read_layers(const std::string& path_a, const std::string& path_b) {
@@ -27,12 +46,8 @@ Layers read_layers(const std::string& path_a, const std::string& path_b) {
   require_file(path_b);
   Layers l;
   std::string LINE1(255, ' '), LINE2(255, ' ');
-  double len1 = 0, len2 = 0;
-  // A left-handed supercell would be stacked turned over.
-  stacking::read_structure(kUnitA, path_a, l.A_read, len1, len2, LINE1, LINE2, "shiftscan", false);
-  cell_file::require_right_handed(path_a, l.A_read.AL);
-  stacking::read_structure(kUnitB, path_b, l.B_read, len1, len2, LINE1, LINE2, "shiftscan", false);
-  cell_file::require_right_handed(path_b, l.B_read.AL);
+  read_layer(kUnitA, path_a, l.A_read, LINE1, LINE2);
+  read_layer(kUnitB, path_b, l.B_read, LINE1, LINE2);
   l.A = l.A_read;
   double factor_a = stacking::prepare_layer(l.A, {0.0, 0.0, 0.0});
   double factor_b = lattice::length_factor(l.B_read.SCALE, l.B_read.AL);

@@ -49,9 +49,9 @@ std::size_t take_records(int unit, std::span<std::array<double, 3>> rows, TakeRe
 
 // read_rows and read_triples of textio.h with a given plan (tests use tiny
 // shares to put chunk boundaries everywhere).
-void read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
-               const LeaveRecord& leave, const Plan& plan);
-void read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan);
+std::size_t read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
+                      const LeaveRecord& leave, const Plan& plan);
+RowsRead read_triples(int unit, std::span<std::array<double, 3>> rows, const Plan& plan);
 
 // Records i = 0 .. n-1 on a channel, record i being the text and line feed
 // that render(context, i, out) appends to out: the same bytes and failures

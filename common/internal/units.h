@@ -39,8 +39,13 @@ std::string_view without_return(std::string_view record);
 // is read by its threads at once, each a slice of the bytes wanted.
 std::string_view buffered(int unit, std::size_t want, bool& to_end, Crew* crew = nullptr);
 
-// Moves a channel's position over `bytes` bytes of what buffered gave.
-void advance(int unit, std::size_t bytes);
+// Moves a channel's position over `bytes` bytes of what buffered gave,
+// which hold `records` whole records.
+void advance(int unit, std::size_t bytes, std::size_t records);
+
+// The records taken from a channel since it was connected or rewound (by
+// next_record and advance); 0 for a channel not connected.
+std::size_t records_taken(int unit);
 
 // Hands one record (its line feed added here) to a channel: the console
 // (gathered into blocks once set_console_blocks is on), a file through its

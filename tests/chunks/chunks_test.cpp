@@ -34,11 +34,16 @@ using textio::chunks::Plan;
 constexpr double kKeep = -7.0;  // what a row holds before its statement
 
 // Everything a run of position statements leaves behind: the rows, the
-// failure (if one stopped it) and the record that a statement after them
-// reads (or the failure that statement meets).
+// failure (if one stopped it), the rows given all three values and what the
+// statement that stopped short gave, the line the channel stands at, and
+// the record that a statement after them reads (or the failure that
+// statement meets).
 struct Outcome {
   std::vector<Row> rows;
   std::optional<textio::Failure> failure;
+  std::size_t set = 0;
+  std::size_t given = 3;
+  std::size_t line = 0;
   std::string next;
   std::optional<textio::Failure> next_failure;
 };
@@ -48,7 +53,9 @@ bool same_bits(const std::vector<Row>& a, const std::vector<Row>& b) {
 }
 
 std::string describe(const std::optional<textio::Failure>& f) {
-  return f ? std::to_string(f->message) + " unit " + std::to_string(f->unit) + " " + f->file : "none";
+  return f ? std::to_string(f->message) + " unit " + std::to_string(f->unit) + " " + f->file + " line " +
+                 std::to_string(f->line)
+           : "none";
 }
 
 class Chunks : public unit_support::TextLayer {
@@ -62,15 +69,21 @@ class Chunks : public unit_support::TextLayer {
     for (std::size_t i = 0; i < skip; ++i) textio::read_record(17, header);
     out.rows.assign(n, Row{kKeep, kKeep, kKeep});
     try {
-      if (plan == nullptr) {
-        for (auto& r : out.rows) textio::read_list(17, {r[0], r[1], r[2]});
+      if (plan == nullptr) {  // one statement a row, up to one that leaves a value unset
+        std::size_t i = 0, given = 3;
+        for (; i < n && given == 3; ++i) given = textio::read_list(17, {out.rows[i][0], out.rows[i][1], out.rows[i][2]});
+        out.set = given == 3 ? i : i - 1;
+        out.given = given;
       } else {
-        textio::chunks::read_triples(17, out.rows, *plan);
+        const textio::RowsRead got = textio::chunks::read_triples(17, out.rows, *plan);
+        out.set = got.rows;
+        out.given = got.given;
       }
     } catch (const textio::Failure& f) {
       out.failure = f;
       return out;
     }
+    out.line = textio::record_number(17);
     std::string line(40, ' ');
     try {
       textio::read_record(17, line);
@@ -85,8 +98,15 @@ class Chunks : public unit_support::TextLayer {
                    std::size_t skip = 0) {
     const Outcome seq = run(content, n, nullptr, skip);
     const Outcome par = run(content, n, &plan, skip);
+    expect_same_outcome(seq, run(content, n, &plan, skip), what);
+  }
+
+  static void expect_same_outcome(const Outcome& seq, const Outcome& par, const std::string& what) {
     EXPECT_TRUE(same_bits(seq.rows, par.rows)) << what;
     EXPECT_EQ(describe(seq.failure), describe(par.failure)) << what;
+    EXPECT_EQ(seq.set, par.set) << what;
+    EXPECT_EQ(seq.given, par.given) << what;
+    EXPECT_EQ(seq.line, par.line) << what;
     EXPECT_EQ(seq.next, par.next) << what;
     EXPECT_EQ(describe(seq.next_failure), describe(par.next_failure)) << what;
   }
@@ -99,24 +119,32 @@ std::string plain(std::size_t i) {
 }
 
 // Records that the chunks must hand to the general reader, and a few
-// common ones that they take themselves; each replaces one record.
+// common ones that they take themselves; each replaces one record. given:
+// the values of a record that leaves a coordinate without a value (a null,
+// a slash before the third value), where the reading stops; 3 for the rest.
 const struct {
   const char* name;
   const char* record;
+  std::size_t given = 3;
 } kRecords[] = {
     {"continued statement", "0.5 0.25\n"},
     {"value alone", "0.5\n"},
     {"empty record", "\n"},
     {"blank record", "   \t \n"},
-    {"slash", "0.5 / 9 9\n"},
-    {"slash alone", "/\n"},
+    {"slash", "0.5 / 9 9\n", 1},
+    {"slash alone", "/\n", 0},
+    {"slash before the third value", "0.5 0.25 /\n", 2},
     {"slash after the third value", "0.5 0.25 0.125/\n"},
-    {"null", "0.5,,0.25\n"},
-    {"leading comma", ",0.5,0.25\n"},
+    {"null", "0.5,,0.25\n", 2},
+    {"null third", "0.5,0.25,,\n", 2},
+    {"empty value between blanks and commas", "0.5 , , 0.25\n", 2},
+    {"leading comma", ",0.5,0.25\n", 2},
+    {"comma at the end", "0.5,0.25,\n"},
+    {"repeat of a null third", "0.5 0.25 1*\n", 2},
     {"commas", "0.5,0.25,0.125\n"},
     {"comma after the third value", "0.5 0.25 0.125,x\n"},
     {"repeat count", "3*0.5\n"},
-    {"repeat of nulls", "2* 0.5\n"},
+    {"repeat of nulls", "2* 0.5\n", 1},
     {"zero repeat", "0*1 2 3\n"},
     {"bad number", "0.5 abc 0.25\n"},
     {"bad third number", "0.5 0.25 0.1x5\n"},
@@ -151,6 +179,17 @@ TEST_F(Chunks, HandOverAtEveryRecordGivesTheSequentialResult) {
       const std::string what = std::string(r.name) + " at record " + std::to_string(at);
       expect_same(content, kRecordsInFile, kTiny, what + " (tiny shares)");
       expect_same(content, kRecordsInFile, kFewRows, what + " (row limits)");
+      // A record that leaves a value unset stops the rows right there, at
+      // its own line; none after it is written.
+      const Outcome par = run(content, kRecordsInFile, &kTiny);
+      if (par.failure) continue;  // the statements after a continued one run out of records
+      EXPECT_EQ(par.set, r.given < 3 ? at : kRecordsInFile) << what;
+      EXPECT_EQ(par.given, r.given) << what;
+      if (r.given < 3) {
+        EXPECT_EQ(par.line, at + 1) << what;
+        for (std::size_t i = at + 1; i < kRecordsInFile; ++i)
+          EXPECT_TRUE(par.rows[i] == (Row{kKeep, kKeep, kKeep})) << what << ", row " << i;
+      }
     }
   }
 }
@@ -189,6 +228,16 @@ TEST_F(Chunks, ManyRecordsOnTheMachinesThreads) {
     std::string content;
     for (std::size_t i = 0; i < n; ++i) content += i == at ? "0.5 , 0.25 0.125\n" : plain(i);
     expect_same(content, n, plan, "comma at record " + std::to_string(at));
+    // a slash before the third value, and a null: the rows stop there
+    for (const char* unset : {"0.5 0.25 /\n", "0.5,,0.125\n"}) {
+      content.clear();
+      for (std::size_t i = 0; i < n; ++i) content += i == at ? unset : plain(i);
+      const std::string what = std::string(unset) + " at record " + std::to_string(at);
+      expect_same(content, n, plan, what);
+      const Outcome par = run(content, n, &plan);
+      EXPECT_EQ(par.set, at) << what;
+      EXPECT_EQ(par.line, at + 1) << what;
+    }
   }
   // Runs of records for the general reader: every one, every other one, a
   // few hundred in the middle (the rows after them go back to the threads).

@@ -96,6 +96,20 @@ CASES_TABLE = {
     "tran_malformed": (demo_pair(TRAN_B1="# TRANSFORMATION  MATRIX\n   2   0   0\n   0   x   0\n   0   0   1\n"),
                        PAIR + ["--tran", "TRAN_A1", "TRAN_B1"], None, None),
     "layer_refused": (homobilayer(), PAIR, "sed -i '2s/.*/ 0.0/' SUPERCELL_B.vasp\n", None),
+    # records the text layer cannot read, and position records that leave a
+    # coordinate without a value: the file as given and the line, no scan
+    "position_slash_refused": (demo_pair(**{"SUPERCELL_A.vasp": example("SUPERCELL_A.vasp").replace(
+        "    0.142857142857    0.714285714286    0.500000000000", "0.142857142857  0.714285714286 /")}),
+        PAIR, None, None),
+    "position_empty_value_refused": ({"SUPERCELL_A.vasp": example("SUPERCELL_A.vasp"),
+                                      "layers/B.vasp": example("SUPERCELL_B.vasp").replace(
+                                          "    0.000000000000    0.000000000000    0.500000000000",
+                                          "    0.0,,0.5")},
+                                     ["SUPERCELL_A.vasp", "layers/B.vasp", "--vacuum", "15", "--distance", "3.3"],
+                                     None, None),
+    "read_bad_number_names_line": (homobilayer(), PAIR, "sed -i '4s/.*/ -1.23 2.13 x/' SUPERCELL_B.vasp\n", None),
+    "read_file_ends_names_line": (homobilayer(), PAIR, "sed -i '$d' SUPERCELL_A.vasp\n", None),
+    "read_names_record_names_line": (homobilayer(), PAIR, "sed -i '7s/.*/ 2 2/' SUPERCELL_A.vasp\n", None),
     "unwritable_parent": (homobilayer(), PAIR + ["-o", "locked/shifts"], "mkdir locked\nchmod 555 locked\n",
                           "nobody"),
     # two in-plane cells of opposite handedness, B's right-handed with vector 3 down: plystak's warning,
@@ -106,6 +120,11 @@ CASES_TABLE = {
     # a left-handed supercell would be stacked turned over: refused, nothing written
     "left_handed_supercell_refused": ({"SUPERCELL_A.vasp": hbn("2.165063509461097"),
                                        "SUPERCELL_B.vasp": hbn("-2.165063509461097")}, PAIR, None, None),
+    "flat_supercell_refused": ({"SUPERCELL_A.vasp": hbn("2.165063509461097"),
+                                "SUPERCELL_B.vasp": hbn("2.165063509461097", "0.0")}, PAIR, None, None),
+    "overflowing_supercell_refused": ({"SUPERCELL_A.vasp": hbn("2.165063509461097"),
+                                       "SUPERCELL_B.vasp": hbn("2.165063509461097").replace("   1.0\n", "   1e200\n")},
+                                      PAIR, None, None),
     "bad_args_negative_distance": ({}, ["A", "B", "--vacuum", "15", "--distance", "-1"], None, None),
 }
 

@@ -249,6 +249,22 @@ CASES_DEF = {
                                                                                              "   16   -4"),
                                             "POSCAR": OLD_POSCAR}, STDIN, None,
                                            "counts 16 and -4 (a total of 12): refused once the layer is read"),
+    "refuse_position_slash": ({"SUPERCELL_A.vasp": edit(EX_A, "    0.142857142857    0.714285714286    0.500000000000",
+                                                       "0.142857142857  0.714285714286 /"),
+                               "SUPERCELL_B.vasp": EX_B, "POSCAR": OLD_POSCAR}, STDIN, None,
+                              "a slash before the third value of A's atom 3 (line 11): refused with the file and"
+                              " line, POSCAR untouched"),
+    "refuse_position_empty_value": ({"SUPERCELL_A.vasp": edit(EX_A, "    0.142857142857    0.714285714286    "
+                                                              "0.500000000000", "0.142857142857,,0.5"),
+                                     "SUPERCELL_B.vasp": EX_B, "POSCAR": OLD_POSCAR}, STDIN, None,
+                                    "an empty value between commas in A's atom 3 (line 11): refused, POSCAR"
+                                    " untouched"),
+    "refuse_position_repeat_null": ({"SUPERCELL_A.vasp": EX_A,
+                                     "SUPERCELL_B.vasp": edit(EX_B, "    0.666666666667    0.833333333333    "
+                                                              "0.578000000000\n", "    0.666666666667 2*\n"),
+                                     "POSCAR": OLD_POSCAR}, STDIN, None,
+                                    "a repeat of nulls (2*) in B's last position record: refused after A's"
+                                    " report, POSCAR untouched"),
     "origin_b_null_keeps_a": ({"SUPERCELL_A.vasp": EX_A, "SUPERCELL_B.vasp": EX_B},
                               b"15\n3.3\n0.1 0.2 0.3\n,0.7,0.5\n", None,
                               "B's origin ',0.7,0.5' after A's '0.1 0.2 0.3': B's first value stays 0.1"),

@@ -130,6 +130,7 @@ def i_w(v, w):
 
 DOUBLE = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?$")
 INTEGER = re.compile(r"[+-]?\d+$")
+REPEAT = re.compile(r"(\d+)\*(.*)$")
 
 
 class Records:
@@ -205,6 +206,17 @@ class Records:
                     while j < n and rec[j] not in " \t,/":
                         j += 1
                     val, i = rec[i:j], j
+                    repeat = REPEAT.match(val)
+                    if repeat:  # r*c: r copies of c; r*: r null values
+                        r, val = int(repeat.group(1)), repeat.group(2)
+                        if r == 0:
+                            raise failure(59, self.unit, self.file)
+                        for _ in range(min(r, len(kinds) - k)):
+                            if val:
+                                out[k] = self._convert(val, kinds[k])
+                            k += 1
+                        comma_seen, after_value = False, True
+                        continue
                 out[k] = self._convert(val, kinds[k])
                 k += 1
                 comma_seen, after_value = False, True
@@ -443,7 +455,14 @@ def run(directory, stdin=b"", args=()):
         mode = f.record()
         if first_nonblank(mode) in ("S", "s"):
             mode = f.record()  # the selective-dynamics record came first
-        s.pos = [f.values(["d", "d", "d"]) for _ in range(s.natom)]
+        s.pos = []
+        for i in range(max(s.natom, 0)):
+            p = f.values(["d", "d", "d"])
+            if None in p:  # a null value or a slash left a coordinate without one
+                given = sum(v is not None for v in p)
+                raise refusal(f"{name}, line {f.pos}: expected the three coordinates of atom {i + 1}, "
+                              f"found {given} value(s)")
+            s.pos.append(p)
         if n == 0:
             raise refusal(f"{name}: line 7, where the atom counts belong, holds no numbers: a file without the "
                           "species line (the VASP 4 layout)? add a line with the element names, in the order of "
