@@ -1,13 +1,12 @@
 #include "output_files.h"
 
-#include <unistd.h>    // getpid
-
 #include <filesystem>  // rename, remove, links, copies
 #include <vector>      // temporaries and kept copies
 
-#include "interrupts.h"    // temporaries removed on an interrupt
-#include "output_place.h"  // symlinks followed, devices written in place
-#include "textio.h"        // channels, Failure
+#include "interrupts.h"      // temporaries removed on an interrupt
+#include "output_place.h"    // symlinks followed, devices written in place
+#include "temporary_file.h"  // the temporaries beside the outputs
+#include "textio.h"          // channels, Failure
 
 namespace cellgrow {
 namespace {
@@ -15,31 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using interrupts::InterruptsHeld;
 using interrupts::keep_on_interrupt;
-using interrupts::remove_on_interrupt;
 
 [[noreturn]] void cannot_write(const Output& out, const std::string& why) {
   throw FileError{"cellgrow: cannot write " + out.path + ": " + why};
-}
-
-// A name beside `target` that nothing uses: "." + its name + "." + tag + the
-// process id, with "-k" added until it is free.
-std::string free_name(const std::string& target, const std::string& tag, int k) {
-  fs::path p(target);
-  std::string name = "." + p.filename().string() + "." + tag + "-" + std::to_string(::getpid());
-  if (k > 0) name += "-" + std::to_string(k);
-  return (p.parent_path() / name).string();
-}
-
-// Creates and connects the temporary of an output, registered for removal
-// on an interrupt.
-std::string create_temp(const Output& out) {
-  for (int k = 0;; ++k) {
-    std::string temp = free_name(out.target, "cellgrow", k);
-    InterruptsHeld held;  // created and registered as one step
-    if (!textio::open_new_unit(out.unit, temp)) continue;
-    remove_on_interrupt(temp);
-    return temp;
-  }
 }
 
 void remove_file(const std::string& path) {
@@ -60,7 +37,7 @@ std::vector<std::string> write_all(std::span<const Output> outs, std::span<const
           textio::open_unit(outs[k].unit, outs[k].target);
           textio::rewind_unit(outs[k].unit);
         } else {
-          temps[k] = create_temp(outs[k]);
+          temps[k] = temporary_file::create_beside(outs[k].unit, outs[k].target, "cellgrow");
         }
         write_supercell(outs[k].unit, *supercells[k]);
       } catch (const textio::Failure& f) {
@@ -91,7 +68,7 @@ bool exists(const std::string& path) {
 std::string keep_copy(const Output& out) {
   if (!exists(out.target)) return {};
   for (int k = 0;; ++k) {
-    std::string kept = free_name(out.target, "cellgrow-old", k);
+    std::string kept = temporary_file::name_beside(out.target, "cellgrow-old", k);
     if (exists(kept)) continue;
     std::error_code ec;
     fs::create_hard_link(out.target, kept, ec);

@@ -1,8 +1,9 @@
 #include "output_place.h"
 
-#include <sys/stat.h>  // stat: is the target a regular file
+#include <sys/stat.h>  // stat: is the target a regular file, which directory
 
 #include <filesystem>  // symlinks, directories
+#include <tuple>       // the parts of a file's key
 
 namespace output_place {
 namespace {
@@ -35,5 +36,28 @@ Place find(const std::string& path) {
   bool in_place = ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
   return {target, in_place};
 }
+
+namespace {
+
+// What tells a file named as an output from the others: its directory's
+// device and inode and its name, or (0, 0, its normalised absolute path).
+std::tuple<dev_t, ino_t, std::string> file_key(const std::string& path) {
+  std::string target = path;
+  try {
+    target = find(path).target;
+  } catch (const Refused&) {
+    // compared as it was named
+  }
+  const fs::path t(target);
+  const fs::path dir = t.parent_path().empty() ? fs::path(".") : t.parent_path();
+  struct stat st {};
+  if (!t.filename().empty() && ::stat(dir.c_str(), &st) == 0) return {st.st_dev, st.st_ino, t.filename().string()};
+  std::error_code ec;
+  return {0, 0, fs::absolute(t, ec).lexically_normal().string()};
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) { return file_key(a) == file_key(b); }
 
 }  // namespace output_place

@@ -31,4 +31,11 @@ std::string followed(const std::string& path);
 // symlinks do not end.
 Place find(const std::string& path);
 
+// Whether two output names end in one file once the symlinks of their last
+// parts are followed: the same name in the same directory, the directory
+// compared by device and inode (so "x", "./x" and "d/../x" are one file).
+// A name whose place cannot be found or whose directory is missing is
+// compared as a normalised absolute path.
+bool same_file(const std::string& a, const std::string& b);
+
 }  // namespace output_place

@@ -16,6 +16,7 @@
 #include "interrupts.h"  // temporaries removed on an interrupt
 #include "layer.h"
 #include "matches.h"
+#include "output_place.h"  // outputs compared as files
 #include "report.h"
 #include "search.h"
 #include "symmetry.h"
@@ -182,7 +183,8 @@ Options parse(int argc, char** argv) {
   if (args.size() != 2) bad_arguments("expected CELL_A CELL_B, got " + std::to_string(args.size()) + " argument(s)");
   for (const auto& a : args)
     if (a.empty()) bad_arguments("an empty file name");
-  if (!o.csv.empty() && o.csv == o.json && o.csv != "-") bad_arguments("--csv and --json name the same file");
+  if (!o.csv.empty() && !o.json.empty() && o.csv != "-" && o.json != "-" && output_place::same_file(o.csv, o.json))
+    bad_arguments("--csv and --json name the same file");
   if (o.csv == "-" && o.json == "-") bad_arguments("--csv and --json cannot both go to standard output");
   o.cell_a = args[0], o.cell_b = args[1];
   return o;
@@ -270,6 +272,38 @@ std::vector<int> stale_matrix_files(const Options& o, std::size_t writing) {
   return stale;
 }
 
+// The matrix files of the run: those written (TRAN_A<n>, TRAN_B<n> by
+// match) and those of an earlier run that are removed.
+struct MatrixFiles {
+  std::vector<std::string> a, b, removed;
+};
+
+MatrixFiles matrix_files(const Options& o, std::size_t writing, const std::vector<int>& stale) {
+  MatrixFiles m;
+  for (std::size_t k = 0; k < writing; ++k) {
+    m.a.push_back(in_dir(o.out, tran_a_name(k + 1, writing)));
+    m.b.push_back(in_dir(o.out, tran_b_name(k + 1, writing)));
+  }
+  for (int n : stale) {
+    m.removed.push_back(in_dir(o.out, "TRAN_A" + std::to_string(n)));
+    m.removed.push_back(in_dir(o.out, "TRAN_B" + std::to_string(n)));
+  }
+  return m;
+}
+
+// Refuses a --csv or --json file that is one of the matrix files, which
+// would replace or remove it.
+void refuse_matrix_collisions(const Options& o, const MatrixFiles& m) {
+  for (const auto& [option, file] : {std::pair{"--csv", o.csv}, std::pair{"--json", o.json}}) {
+    if (file.empty() || file == "-") continue;
+    for (const auto* names : {&m.a, &m.b, &m.removed})
+      for (const auto& matrix : *names)
+        if (output_place::same_file(file, matrix))
+          throw OutputError("latticefit: " + std::string(option) + " " + file + " and the matrix file " + matrix +
+                            " name the same file");
+  }
+}
+
 int run(const Options& o) {
   const Layer a = read_layer(kUnitCellA, o.cell_a);
   const Layer b = read_layer(kUnitCellB, o.cell_b);
@@ -288,7 +322,8 @@ int run(const Options& o) {
     to_stderr("latticefit: warning: " + std::to_string(matches.size()) +
               " matches; lower --max-area or --max-strain to see fewer");
   const std::size_t writing = std::min(o.write, matches.size());
-  const std::vector<int> stale = stale_matrix_files(o, writing);
+  const MatrixFiles matrix = matrix_files(o, writing, stale_matrix_files(o, writing));
+  refuse_matrix_collisions(o, matrix);
 
   const Inputs in{a, b, sym_a, sym_b, o.limits, o.rules, o.symmetry};
   const bool table = o.csv != "-" && o.json != "-";
@@ -313,9 +348,9 @@ int run(const Options& o) {
       write_json(kUnitJson, in, matches, writing);
     }
     for (std::size_t k = 0; k < writing; ++k) {
-      files.open(kUnitTranA, in_dir(o.out, tran_a_name(k + 1, writing)));
+      files.open(kUnitTranA, matrix.a[k]);
       write_matrix(kUnitTranA, matches[k].c.pa);
-      files.open(kUnitTranB, in_dir(o.out, tran_b_name(k + 1, writing)));
+      files.open(kUnitTranB, matrix.b[k]);
       write_matrix(kUnitTranB, matches[k].c.pb);
     }
     files.commit();
@@ -328,10 +363,9 @@ int run(const Options& o) {
     files.discard();
     throw;
   }
-  for (int n : stale) {
+  for (const auto& file : matrix.removed) {
     std::error_code ec;
-    std::filesystem::remove(in_dir(o.out, "TRAN_A" + std::to_string(n)), ec);
-    std::filesystem::remove(in_dir(o.out, "TRAN_B" + std::to_string(n)), ec);
+    std::filesystem::remove(file, ec);
   }
   return 0;
 }

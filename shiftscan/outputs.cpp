@@ -1,12 +1,16 @@
 #include "outputs.h"
 
-#include <unistd.h>  // getpid
+#include <sys/stat.h>  // lstat, mkdir: identities, new directories
+#include <unistd.h>    // rmdir, unlink
 
+#include <cerrno>        // EEXIST
 #include <filesystem>    // directories, rename, remove
 #include <system_error>  // error_code
 
-#include "interrupts.h"    // temporaries removed on an interrupt
-#include "output_place.h"  // symlinks followed, devices written in place
+#include "interrupts.h"      // temporaries removed on an interrupt
+#include "output_place.h"    // symlinks followed, devices written in place
+#include "temporary_file.h"  // names beside an output, new temporary files
+#include "textio.h"          // channels, Failure
 
 namespace shiftscan {
 namespace fs = std::filesystem;
@@ -16,17 +20,21 @@ namespace {
   throw FileError{"shiftscan: " + path + ": " + why};
 }
 
-// A free name beside path: .<name>.shiftscan-<pid>[-k]<suffix>.
-std::string temporary_beside(const std::string& path, const std::string& suffix) {
-  fs::path p(path);
-  std::string base = p.filename().string();
+// path, whose last part must name a new file or directory.
+const std::string& new_name(const std::string& path) {
+  const std::string base = fs::path(path).filename().string();
   if (base.empty() || base == "." || base == "..") refuse(path, "not a name for a new file or directory");
-  fs::path dir = p.parent_path();
-  std::string stem = "." + base + ".shiftscan-" + std::to_string(::getpid());
-  std::error_code ec;
+  return path;
+}
+
+// A new empty directory beside path (the next name when one is taken, by
+// whatever is there): .<name>.<tag>-<pid>[-k]; a failure is told of shown.
+std::string directory_beside(const std::string& path, const std::string& shown, const std::string& tag) {
   for (int k = 0;; ++k) {
-    std::string t = (dir / (stem + (k ? "-" + std::to_string(k) : std::string()) + suffix)).string();
-    if (!fs::exists(fs::symlink_status(t, ec))) return t;
+    std::string d = temporary_file::name_beside(new_name(path), tag, k);
+    if (::mkdir(d.c_str(), 0777) == 0) return d;
+    if (errno != EEXIST)
+      refuse(shown, "cannot create a directory beside it: " + std::error_code(errno, std::generic_category()).message());
   }
 }
 
@@ -57,12 +65,61 @@ std::string foreign_entry(const std::string& dir) {
   return ec ? std::string("(the directory cannot be read: ") + ec.message() + ")" : std::string();
 }
 
+// The identity of the name itself (a symlink is not followed); false when
+// there is nothing there.
+bool identity_of(const std::string& path, Identity& id) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+// Everything below dir, and dir itself; ec set when it cannot all be read.
+Entries entries_of(const std::string& dir, std::error_code& ec) {
+  Entries found;
+  Identity id;
+  if (identity_of(dir, id)) found[""] = id;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (identity_of(it->path().string(), id)) found[it->path().lexically_relative(dir).string()] = id;
+  return found;
+}
+
+// Why the earlier scan moved to old is not what was seen at the start: the
+// first entry added or replaced meanwhile; empty when there is none.
+std::string changed_since_start(const std::string& old, const Entries& seen) {
+  std::error_code ec;
+  const Entries now = entries_of(old, ec);
+  if (ec) return "cannot be read again before it is replaced: " + ec.message();
+  for (const auto& [name, id] : now) {
+    const auto was = seen.find(name);
+    const std::string what = name.empty() ? "the directory" : name;
+    if (was == seen.end()) return what + " was added while the scan ran";
+    if (!(was->second == id)) return what + " was replaced while the scan ran";
+  }
+  return {};
+}
+
+// Removes from old the entries seen at the start (the deepest first), and
+// old itself; why it stays when it holds what was added since the check.
+// An entry seen that cannot be removed stays quietly.
+std::string remove_seen(const std::string& old, const Entries& seen) {
+  for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+    const std::string p = it->first.empty() ? old : old + "/" + it->first;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !(Identity{st.st_dev, st.st_ino} == it->second)) continue;
+    if (S_ISDIR(st.st_mode)) ::rmdir(p.c_str());
+    else ::unlink(p.c_str());
+  }
+  Identity id;
+  return identity_of(old, id) ? changed_since_start(old, seen) : std::string();
+}
+
 }  // namespace
 
 Staged stage_directory(const std::string& path, bool force) {
   std::string clean = fs::path(path).lexically_normal().string();
   while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
-  Staged s{clean, "", true, false, "", false};
+  Staged s{clean, "", true, false, "", false, {}};
   try {
     s.target = output_place::followed(clean);
   } catch (const output_place::Refused& e) {
@@ -82,13 +139,13 @@ Staged stage_directory(const std::string& path, bool force) {
       if (!scan) refuse(path, std::string("holds no ") + kTableName + ", so it is not an earlier scan; not replaced");
       if (std::string other = foreign_entry(s.target); !other.empty())
         refuse(path, "holds " + other + ", which no scan writes; not replaced");
+      s.seen = entries_of(s.target, ec);
+      if (ec) refuse(path, "cannot be read: " + ec.message());
       s.replaces = true;
     }
   }
-  s.temp = temporary_beside(s.target, "");
   interrupts::InterruptsHeld held;  // created and registered as one step
-  if (!fs::create_directory(s.temp, ec) || ec)
-    refuse(path, "cannot create a directory beside it: " + ec.message());
+  s.temp = directory_beside(s.target, path, "shiftscan");
   interrupts::remove_directory_on_interrupt(s.temp);
   return s;
 }
@@ -100,19 +157,41 @@ Staged stage_file(const std::string& path) {
   } catch (const output_place::Refused& e) {
     throw FileError{std::string("shiftscan: ") + e.what()};
   }
-  if (place.in_place) return {path, place.target, false, false, place.target, true};
-  return {path, temporary_beside(place.target, ""), false, false, place.target, false};
+  if (place.in_place) return {path, place.target, false, false, place.target, true, {}};
+  new_name(place.target);
+  return {path, "", false, false, place.target, false, {}};
 }
 
-void commit(const Staged& s) {
+void open_staged(Staged& s, int unit) {
+  try {
+    if (!s.in_place) {
+      s.temp = temporary_file::create_beside(unit, s.target, "shiftscan");
+      return;
+    }
+    textio::open_unit(unit, s.target);
+    textio::rewind_unit(unit);
+  } catch (const textio::Failure& f) {
+    throw FileError{"shiftscan: cannot write " + s.path + ": " + textio::message_text(f.message)};
+  }
+}
+
+void commit(Staged& s) {
   if (s.in_place) return;
   interrupts::InterruptsHeld held;  // the earlier scan is not lost halfway
   std::error_code ec;
   std::string old;
   if (s.replaces) {
-    old = temporary_beside(s.target, ".old");
+    // Moved onto a new empty directory of its own, so no other name is taken.
+    old = directory_beside(s.target, s.path, "shiftscan-old");
     fs::rename(s.target, old, ec);
-    if (ec) refuse(s.path, "cannot move the earlier scan aside: " + ec.message());
+    if (ec) {
+      ::rmdir(old.c_str());
+      refuse(s.path, "cannot move the earlier scan aside: " + ec.message());
+    }
+    if (std::string why = changed_since_start(old, s.seen); !why.empty()) {
+      fs::rename(old, s.target, ec);
+      refuse(s.path, why + (ec ? "; not replaced, the earlier scan is in " + old : "; not replaced"));
+    }
   }
   fs::rename(s.temp, s.target, ec);
   if (ec) {
@@ -121,11 +200,14 @@ void commit(const Staged& s) {
     refuse(s.path, "cannot be put in place: " + ec.message());
   }
   interrupts::keep_tree_on_interrupt(s.temp);
-  if (!old.empty()) fs::remove_all(old, ec);
+  s.temp.clear();
+  if (old.empty()) return;
+  if (std::string why = remove_seen(old, s.seen); !why.empty())
+    refuse(s.path, why + "; the new scan is in place, the earlier one is kept in " + old);
 }
 
 void discard(const Staged& s) {
-  if (s.in_place) return;
+  if (s.in_place || s.temp.empty()) return;
   interrupts::InterruptsHeld held;
   std::error_code ec;
   interrupts::keep_tree_on_interrupt(s.temp);

@@ -37,11 +37,12 @@ std::string shown_name(const std::string& file, const std::vector<Staged>& stage
   return file;
 }
 
-// Opens a file of the scan at its start; a new one is removed on an interrupt.
-void open_at_start(int unit, const std::string& path, bool in_place = false) {
+// Opens a file in the scan's new directory at its start, removed on an
+// interrupt.
+void open_at_start(int unit, const std::string& path) {
   interrupts::InterruptsHeld held;  // created and registered as one step
   textio::open_unit(unit, path);
-  if (!in_place) interrupts::remove_on_interrupt(path);
+  interrupts::remove_on_interrupt(path);
   textio::rewind_unit(unit);
 }
 
@@ -60,12 +61,12 @@ std::string table_row(const Shift& s, const poscar::Vec3& off, const Layers& l, 
          distance_text(closest);
 }
 
-void write_all(const Options& o, const Layers& l, const std::vector<Shift>& points, const std::vector<Staged>& staged) {
+void write_all(const Options& o, const Layers& l, const std::vector<Shift>& points, std::vector<Staged>& staged) {
   const std::string& dir = staged[0].temp;
   open_at_start(kUnitTable, dir + "/" + kTableName);
   write_line(kUnitTable, kTableHeader);
   const bool frames = staged.size() > 1;
-  if (frames) open_at_start(kUnitFrames, staged[1].temp, staged[1].in_place);
+  if (frames) open_staged(staged[1], kUnitFrames);
   static const textio::Format config("(A,I6)");
   std::int32_t frame = 0;
   for (const auto& s : points) {
@@ -99,7 +100,7 @@ void write_scan(const Options& o, const Layers& l, const std::vector<Shift>& poi
   try {
     if (!o.images.empty()) staged.push_back(stage_file(o.images));
     write_all(o, l, points, staged);
-    for (const auto& s : staged) commit(s);
+    for (auto& s : staged) commit(s);
   } catch (const textio::Failure& f) {
     for (const auto& s : staged) discard(s);
     throw FileError{"shiftscan: cannot write " + shown_name(f.file, staged) + ": " + textio::message_text(f.message)};

@@ -3,7 +3,9 @@
 inputs that cannot be read, a standard input that is closed, empty, binary
 or cut short, signals while plystak waits at a prompt, standard
 descriptors closed at start, records that never end, inputs that are FIFOs,
-and a run killed in the middle of writing a file.
+a run killed in the middle of writing a file, files planted where a run
+makes its temporaries, and files put into shiftscan's directory while it
+runs.
 
     run_faults.py --bin-dir BUILD --examples DIR --list
     run_faults.py --bin-dir BUILD --examples DIR --case NAME
@@ -133,6 +135,8 @@ def case(name, prog, **kw):
         "created_under": None,  # a folder whose files the run leaves as the reference run does
         "dropped": [],  # files the setup removes or replaces
         "signal": None,
+        "meddle": None,  # (file:GLOB, action): action(dir) once GLOB is there, then the run goes on
+        "before_exec": None,  # called with the directory and the program's pid before it starts
     }
     c.update(kw)
     return c
@@ -209,11 +213,11 @@ FIFO_OUT = {}  # what the threads of fifo_output read
 FIFO_THREADS = []  # joined after the run, before the files are compared
 
 
-def fifo_output(name):
-    """name becomes a FIFO that a thread reads to its end; what it read is
-    checked as the file "name<fifo>"."""
-    def setup(d):
-        p = made_anew(d, name, os.mkfifo)
+def drain_fifo(name):
+    """A thread reads the FIFO name to its end; what it read is checked as
+    the file "name<fifo>"."""
+    def start(d):
+        p = os.path.join(d, name)
 
         def drain():
             with open(p, "rb") as r:
@@ -221,7 +225,12 @@ def fifo_output(name):
         t = threading.Thread(target=drain, daemon=True)
         t.start()
         FIFO_THREADS.append(t)
-    return setup
+    return start
+
+
+def fifo_output(name):
+    """name becomes a FIFO that a thread reads to its end (drain_fifo)."""
+    return both(lambda d: made_anew(d, name, os.mkfifo), drain_fifo(name))
 
 
 def sticky_pair(d):
@@ -256,9 +265,32 @@ def fifo_output_unread(name):
     return lambda d: made_anew(d, name, os.mkfifo)
 
 
+def replaced(name, data):
+    """Puts a new file in the place of name (another inode, renamed over it)."""
+    def setup(d):
+        write(name + ".new", data)(d)
+        os.replace(os.path.join(d, name + ".new"), os.path.join(d, name))
+    return setup
+
+
+def planted_symlinks(target, *prefixes):
+    """Before the program starts, symlinks to target where its first
+    temporaries will be: prefix + its pid."""
+    def plant(d, pid):
+        for prefix in prefixes:
+            os.symlink(target, os.path.join(d, "%s%d" % (prefix, pid)))
+    return plant
+
+
 def dev_full_poscar(d):
     os.remove(os.path.join(d, "POSCAR"))
     os.symlink("/dev/full", os.path.join(d, "POSCAR"))
+
+
+def write_earlier_scan(d):
+    os.makedirs(os.path.join(d, "shifts", "shift_0_0"))
+    write("shifts/shifts.csv", b"an earlier table\n")(d)
+    write("shifts/shift_0_0/POSCAR", OLD_POSCAR)(d)
 
 
 CASES = [
@@ -409,6 +441,32 @@ CASES = [
            signal=(sig, "file:.shifts.shiftscan-*/shift_0_1/POSCAR"), keep=0, timeout=30, dropped=["frames"],
            stderr="shiftscan: interrupted (%s)" % name, status=128 + sig)
       for name, sig in [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)]],
+    # ---- temporaries never through a file planted at their names -----------
+    # a symlink at the first name tried is left as it is, its target
+    # untouched, and the next name is taken
+    case("cellgrow_temporary_name_planted", "cellgrow", args=GROW_SINGLE, earlier={**earlier_files("cellgrow"),
+         "victim": OLD_OUT}, before_exec=planted_symlinks("victim", ".out.vasp.cellgrow-"),
+         created={"out.vasp": "reference"}),
+    case("latticefit_temporary_name_planted", "latticefit", args=LATTICEFIT_CSV, earlier={"victim": OLD_OUT},
+         before_exec=planted_symlinks("victim", ".out.csv.latticefit-"), created={"out.csv": "reference"}),
+    case("shiftscan_temporary_names_planted", "shiftscan", args=SHIFTSCAN_FRAMES, earlier={"victim": OLD_OUT},
+         before_exec=planted_symlinks("victim", ".frames.shiftscan-", ".shifts.shiftscan-"),
+         created={"frames": "reference"}, created_under="shifts"),
+    # ---- shiftscan --force: what was put into the earlier scan while the run
+    # went on (it waits at the open of its frames FIFO until they are read)
+    # refuses the replacement; the earlier scan stays whole, the new one goes
+    *[case("shiftscan_force_keeps_%s" % name, "shiftscan", args=SHIFTSCAN_FRAMES + ["--force"],
+           setup=both(write_earlier_scan, fifo_output_unread("frames")), cleanup=release_fifo("frames"),
+           meddle=("file:.shifts.shiftscan-*/shift_0_0/POSCAR", both(action, drain_fifo("frames"))),
+           created={**made, "frames<fifo>": "reference:frames"}, keep=0, timeout=30,
+           stderr="shiftscan: shifts: %s while the scan ran; not replaced" % told, status=1)
+      for name, action, made, told in [
+          ("a_file_added", write("shifts/NOTES.txt", b"mine\n"), {"shifts/NOTES.txt": b"mine\n"},
+           "NOTES.txt was added"),
+          ("a_file_added_to_an_image", write("shifts/shift_0_0/OUTCAR", b"results\n"),
+           {"shifts/shift_0_0/OUTCAR": b"results\n"}, "shift_0_0/OUTCAR was added"),
+          ("a_file_replaced", replaced("shifts/shifts.csv", b"edited\n"), {"shifts/shifts.csv": b"edited\n"},
+           "shifts.csv was replaced")]],
     # ---- help into a standard output that refuses writes -------------------
     *[case("%s_help_stdout_full" % prog, prog, args=["--help"], stdout_to="/dev/full", keep=0,
            stderr=report(38, -1, "stdout", None), status=38)
@@ -473,10 +531,13 @@ def make_dir(examples, c, with_fault):
     return d
 
 
-def start_state(c):
+def start_state(c, d):
     """What the child does between fork and exec: the case's ignored signals,
-    its file size limit, and no core file when that limit kills it."""
+    its file size limit, no core file when that limit kills it, and the
+    case's own step before the program starts."""
     def pre():
+        if c["before_exec"]:
+            c["before_exec"](d, os.getpid())
         signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         for s in c["ignored"]:
             signal.signal(s, signal.SIG_IGN)
@@ -515,10 +576,12 @@ def run(prog, d, c, stdin, sig=None):
     elif stdin == "zero":
         stdin_arg = open("/dev/zero", "rb")
     p = subprocess.Popen(cmd, cwd=d, stdin=stdin_arg, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         preexec_fn=start_state(c))
+                         preexec_fn=start_state(c, d))
     if stdin_arg not in (None, subprocess.PIPE):
         stdin_arg.close()
     try:
+        if c["meddle"]:
+            return meddle_when_file(p, c["meddle"], d)
         if sig is None:
             out, err = p.communicate(stdin if stdin_arg == subprocess.PIPE else None, timeout=c["timeout"])
             return out, err, p.returncode
@@ -558,10 +621,9 @@ def interrupt(p, sig, c):
     return out + (rest_out or b""), err, p.returncode
 
 
-def interrupt_when_file(p, sig, d):
-    """Sends the signal once a file whose name starts with the given prefix
-    is in the case's directory."""
-    number, where = sig
+def wait_for_file(p, where, d):
+    """Waits until a file whose name starts with the prefix of where
+    ("file:PREFIX", or a glob) is in the case's directory."""
     prefix = where.split(":", 1)[1]
     deadline = time.time() + 60
     while not (glob.glob(os.path.join(d, prefix)) if "*" in prefix else
@@ -569,9 +631,25 @@ def interrupt_when_file(p, sig, d):
         if time.time() > deadline or p.poll() is not None:
             raise Failed("no file %s* appeared" % prefix)
         time.sleep(0.005)
+
+
+def interrupt_when_file(p, sig, d):
+    """Sends the signal once the file of sig[1] is there (wait_for_file)."""
+    number, where = sig
+    wait_for_file(p, where, d)
     p.send_signal(number)
     out, err = p.communicate(timeout=60)
     STALLED.set()
+    return out, err, p.returncode
+
+
+def meddle_when_file(p, meddle, d):
+    """Does the case's action once the file of meddle[0] is there
+    (wait_for_file), then lets the run end."""
+    where, action = meddle
+    wait_for_file(p, where, d)
+    action(d)
+    out, err = p.communicate(timeout=60)
     return out, err, p.returncode
 
 
@@ -613,7 +691,7 @@ def check(bin_dir, examples, c):
     # The reference: the same inputs, no fault, the good answers.
     ref_dir = make_dir(examples, c, with_fault=False)
     try:
-        ref_case = dict(c, user=None, closed=[], ignored=[], stdout_to=None)
+        ref_case = dict(c, user=None, closed=[], ignored=[], stdout_to=None, before_exec=None, meddle=None)
         ref_out, ref_err, ref_status = run(prog, ref_dir, ref_case, GOOD_STDIN if c["prog"] == "plystak" else b"")
         if ref_status != 0:
             raise Failed("reference run failed with %d: %s" % (ref_status, ref_err.decode("latin-1")))
