@@ -76,13 +76,14 @@ constexpr const char* kUsage =
     "  --version          print the version and exit\n"
     "\n"
     "The search uses each layer's lattice made exact for the operations found\n"
-    "(the numbers printed are of that lattice), and a cell whose atoms repeat\n"
-    "after a translation that is not a lattice vector is searched as its\n"
-    "primitive cell. The matrices are over each cell as given; one whose\n"
-    "supercell is not a supercell of the cell given is written over the primitive\n"
-    "cell instead, which is written as POSCAR_primitive_A or POSCAR_primitive_B\n"
-    "beside the matrix files, and the table (and the CSV's cell_a and cell_b\n"
-    "columns) names the cell each row's matrices are over.\n"
+    "(the limits apply to it; the numbers printed are of the cells as read, as\n"
+    "cellgrow builds them), and a cell whose atoms repeat after a translation\n"
+    "that is not a lattice vector is searched as its primitive cell. The\n"
+    "matrices are over each cell as given; one whose supercell is not a\n"
+    "supercell of the cell given is written over the primitive cell instead,\n"
+    "which is written as POSCAR_primitive_A or POSCAR_primitive_B beside the\n"
+    "matrix files, and the table (and the CSV's cell_a and cell_b columns)\n"
+    "names the cell each row's matrices are over.\n"
     "\n"
     "Exit status: 0 done (also when nothing matched), 1 a problem with an input or\n"
     "output file, 2 bad arguments, 128 + N when stopped by signal N (SIGINT,\n"
@@ -365,7 +366,8 @@ int run(const Options& o) {
     const bool needed = primitive_needed(o, matches, writing, l == &a);
     std::error_code ec;
     if (std::filesystem::exists(in_dir(o.out, name), ec)) {
-      if (needed && !o.overwrite)
+      // Refused where matrix files (written now or left) may depend on it.
+      if (needed && !o.overwrite && (writing > 0 || !matrix_files_in(o.out).empty()))
         throw OutputError("latticefit: " + o.out + ": holds a primitive cell of an earlier run (" + name +
                           "); use --overwrite to replace it or --out for another directory");
       if (!needed && o.overwrite) stale_primitives.push_back(name);

@@ -46,6 +46,9 @@ Written written(const Layer& l, const IMat2& p) {
   return {p, &l.cell, true};
 }
 
+// The basis of a layer as read (before it was made exact for its symmetry).
+const Mat2& read_basis(const Layer& l) { return l.as_read ? *l.as_read : l.basis; }
+
 // Whether both rows can be written over the cells as given.
 bool fits_given(const Layer& a, const Layer& b, const Correspondence& c) {
   return !written(a, c.pa).primitive && !written(b, c.pb).primitive;
@@ -104,21 +107,23 @@ void Collector::add(const Hit& h) {
 
 Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
   Match m;
+  // The numbers are those of the cells as read, which cellgrow builds from.
+  const Mat2 &la = read_basis(a), &lb = read_basis(b);
   IMat2 w;
-  m.c.pa = reduce(c.pa, a.basis, &w);
+  m.c.pa = reduce(c.pa, la, &w);
   m.c.pb = mul(w, c.pb);
-  Mat2 u = apply(m.c.pa, a.basis), v = apply(m.c.pb, b.basis);
+  Mat2 u = apply(m.c.pa, la), v = apply(m.c.pb, lb);
   Written wa = written(a, m.c.pa), wb = written(b, m.c.pb);
   if (supercell_matrix::crossed_match(*wa.cell, as_file(wa.p), *wb.cell, as_file(wb.p))) {
     const bool obtuse = dot(row1(u), row2(u)) < 0.0;
     m.c = {turned(m.c.pa, obtuse), turned(m.c.pb, obtuse)};
-    u = apply(m.c.pa, a.basis), v = apply(m.c.pb, b.basis);
+    u = apply(m.c.pa, la), v = apply(m.c.pb, lb);
     wa = written(a, m.c.pa), wb = written(b, m.c.pb);
     m.turned = true;
   }
   const std::int64_t na = det(m.c.pa), nb = det(m.c.pb);  // cells of the layers the search uses
   m.atoms_a = na * a.atoms, m.atoms_b = nb * b.atoms;
-  m.area_a = static_cast<double>(na) * a.area, m.area_b = static_cast<double>(nb) * b.area;
+  m.area_a = static_cast<double>(na) * (la.a * la.d), m.area_b = static_cast<double>(nb) * (lb.a * lb.d);
   const lattice::Deformation2 f = deformation(u, v);
   m.strain = lattice::strain(f);
   m.strain_max = mismatch(m.strain);

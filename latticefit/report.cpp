@@ -165,8 +165,8 @@ void print_cell(const char* label, const Layer& c, const LayerSymmetry& s) {
                             {norm(row1(m)), norm(row2(m)), angle_between_deg(m), std::fabs(cross(row1(m), row2(m))),
                              "   " + what});
   };
-  show(c.basis, describe(s));
-  if (c.as_read) show(*c.as_read, "as read; made exact for these operations");
+  show(c.as_read ? *c.as_read : c.basis, describe(s));
+  if (c.as_read) show(c.basis, "made exact for these operations, for the search");
 }
 
 }  // namespace
@@ -231,11 +231,12 @@ void write_csv(int unit, const Inputs& in, const std::vector<Match>& matches, st
 
 void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written) {
   auto cell = [](const char* key, const Layer& c, const LayerSymmetry& s) {
+    const Mat2& v = c.as_read ? *c.as_read : c.basis;  // the lattice as read
     std::string t = std::string("  \"") + key + "\": {\"file\": " + json_string(c.path) + ", \"name\": " +
                     json_string(c.cell.name) + ", \"formula\": " + json_string(c.formula) +
-                    ", \"atoms\": " + std::to_string(c.atoms) + ", \"vector_1\": [" + num(c.basis.a) + ", " +
-                    num(c.basis.b) + "], \"vector_2\": [" + num(c.basis.c) + ", " + num(c.basis.d) + "], \"area\": " +
-                    num(c.area) + ", \"rotations\": [";
+                    ", \"atoms\": " + std::to_string(c.atoms) + ", \"vector_1\": [" + num(v.a) + ", " + num(v.b) +
+                    "], \"vector_2\": [" + num(v.c) + ", " + num(v.d) + "], \"area\": " + num(v.a * v.d) +
+                    ", \"rotations\": [";
     for (std::size_t k = 0; k < s.rotations.size(); ++k) t += (k ? ", " : "") + matrix_json(s.rotations[k]);
     t += "], \"mirrors\": [";
     for (std::size_t k = 0; k < s.mirrors.size(); ++k) t += (k ? ", " : "") + matrix_json(s.mirrors[k]);
@@ -248,8 +249,8 @@ void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, s
       t += ", \"as_given\": {\"formula\": " + json_string(c.given->formula) + ", \"atoms\": " +
            std::to_string(c.given->atoms) + "}, \"primitive_file\": " + json_string(c.given->primitive_file);
     if (c.as_read)
-      t += ", \"as_read\": {\"vector_1\": [" + num(c.as_read->a) + ", " + num(c.as_read->b) + "], \"vector_2\": [" +
-           num(c.as_read->c) + ", " + num(c.as_read->d) + "]}";
+      t += ", \"exact\": {\"vector_1\": [" + num(c.basis.a) + ", " + num(c.basis.b) + "], \"vector_2\": [" +
+           num(c.basis.c) + ", " + num(c.basis.d) + "]}";
     return t + "},";
   };
   const Limits& l = in.limits;

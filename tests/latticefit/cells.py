@@ -6,6 +6,9 @@
                        positions or scale factor), Direct coordinates
   load(name)           the layer as lattice_oracle.Cell
   EXAMPLES             the example cells of the repository by their names here
+  rectangular_symmetry(*names)
+                       the latticefit options that keep a layer's own
+                       rectangular symmetry (see RECTANGULAR)
 
 The repository's example cells (graphene 2.46 A, MoS2 3.16 A, black P
 3.31 x 4.38 A, rectangular graphene 2.46 x 4.26 A) are used as they are.
@@ -26,6 +29,17 @@ EXAMPLES = {
 }
 C = 20.0
 R3 = math.sqrt(3.0)
+
+# The example's rectangular graphene (4.26 A, not 2.46 sqrt 3 = 4.2608 A) is
+# hexagonal within latticefit's default --symprec of 0.01 A (its primitive
+# cell's vectors differ by 3.7e-4 A). The checks written for a rectangular
+# lattice with its rectangular symmetry run it at 1e-4 A, where it keeps
+# exactly that symmetry; it is still searched as its primitive cell.
+RECTANGULAR = {"graphene_rect": ["--symprec", "1e-4"]}
+
+
+def rectangular_symmetry(*names):
+    return [o for n in dict.fromkeys(names) for o in RECTANGULAR.get(n, [])]
 
 
 def hexagonal(a):
