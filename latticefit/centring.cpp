@@ -17,12 +17,12 @@ std::string fraction(std::int64_t p, std::int64_t n) {
 
 }  // namespace
 
-Centring exact_centring(const Layer& layer, Vec2 t, double tolerance) {
-  const std::int64_t last = std::max<std::int64_t>(2, static_cast<std::int64_t>(layer.sites.size()));
+Centring exact_centring(const Mat2& basis, std::size_t atoms, Vec2 t, double tolerance) {
+  const std::int64_t last = std::max<std::int64_t>(2, static_cast<std::int64_t>(atoms));
   for (std::int64_t n = 2;; ++n) {
     const double k1 = std::round(t.x * static_cast<double>(n)), k2 = std::round(t.y * static_cast<double>(n));
     const Vec2 off{t.x - k1 / static_cast<double>(n), t.y - k2 / static_cast<double>(n)};
-    const Vec2 l1 = row1(layer.basis), l2 = row2(layer.basis);
+    const Vec2 l1 = row1(basis), l2 = row2(basis);
     if (norm({off.x * l1.x + off.y * l2.x, off.x * l1.y + off.y * l2.y}) <= tolerance || n == last)
       return {modulo(static_cast<std::int64_t>(k1), n), modulo(static_cast<std::int64_t>(k2), n), n};
   }

@@ -5,10 +5,10 @@
 // rounding (0.050000000000000044, or 1 for a 0 just below it).
 #pragma once
 
+#include <cstddef>  // size_t
 #include <cstdint>  // int64_t
 #include <string>   // the written fractions
 
-#include "layer.h"      // Layer
 #include "lattice2d.h"  // Vec2
 
 namespace latticefit {
@@ -18,10 +18,10 @@ struct Centring {
 };
 
 // The fraction of the smallest denominator within `tolerance` (Angstrom,
-// in the plane of the cell) of the translation t of the layer; past a
-// denominator as large as the atoms' count, the nearest fraction with that
-// denominator.
-Centring exact_centring(const Layer& layer, Vec2 t, double tolerance);
+// in the plane of the cell of rows `basis`) of the translation t of a cell
+// of `atoms` atoms; past a denominator as large as the atoms' count, the
+// nearest fraction with that denominator.
+Centring exact_centring(const Mat2& basis, std::size_t atoms, Vec2 t, double tolerance);
 
 // "1/2, 1/2", "0, 1/20": each part in lowest terms.
 std::string centring_text(const Centring& c);

@@ -31,6 +31,11 @@ double dot(Vec2 u, Vec2 v);    // u . v
 double cross(Vec2 u, Vec2 v);  // u.x v.y - u.y v.x, positive when v lies counter-clockwise of u
 double norm(Vec2 u);           // |u|
 
+// The Cartesian length of the fractional difference f over basis L brought
+// to its nearest lattice image (componentwise: exact for the short
+// differences it is used on).
+double distance_modulo(Vec2 f, const Mat2& L);
+
 // Row 1 and row 2 of a basis.
 Vec2 row1(const Mat2& m);
 Vec2 row2(const Mat2& m);

@@ -5,7 +5,9 @@
 #include <cstdio>      // fputs to standard error
 #include <cstdlib>     // exit
 #include <filesystem>  // the output directory, stale matrix files
+#include <optional>    // a primitive cell, a lattice made exact
 #include <string>
+#include <utility>     // move
 #include <vector>
 
 #include "cell_file.h"  // InputError
@@ -17,6 +19,7 @@
 #include "layer.h"
 #include "matches.h"
 #include "output_place.h"  // outputs compared as files
+#include "primitive.h"
 #include "report.h"
 #include "search.h"
 #include "symmetry.h"
@@ -27,7 +30,12 @@ namespace {
 using namespace latticefit;
 
 // Channels of the files.
-constexpr int kUnitCellA = 17, kUnitCellB = 18, kUnitTranA = 19, kUnitTranB = 20, kUnitCsv = 21, kUnitJson = 22;
+constexpr int kUnitCellA = 17, kUnitCellB = 18, kUnitTranA = 19, kUnitTranB = 20, kUnitCsv = 21, kUnitJson = 22,
+              kUnitPrimitive = 23;
+
+// The names of the primitive cells written beside the matrix files.
+constexpr const char* kPrimitiveA = "POSCAR_primitive_A";
+constexpr const char* kPrimitiveB = "POSCAR_primitive_B";
 
 // A search that would visit more sublattices or partner vectors is refused,
 // and one that would try more first partners (minutes of work).
@@ -62,9 +70,22 @@ constexpr const char* kUsage =
     "  --multiples        also list supercells that repeat a smaller match\n"
     "  --keep-mirrors     list mirror images of the bilayer separately\n"
     "  --no-symmetry      merge only identical correspondences\n"
+    "  --symprec D        judge symmetry within D Angstrom (default 0.01): an\n"
+    "                     operation takes the lattice vectors within D of lattice\n"
+    "                     vectors and each atom within D of an atom of its species\n"
     "  --zsl LEN:ANG      also require ZSL's test (lengths within LEN, angle within ANG)\n"
     "  -h, --help         print this help and exit\n"
     "  --version          print the version and exit\n"
+    "\n"
+    "The search uses each layer's lattice made exact for the operations found\n"
+    "(the limits apply to it; the numbers printed are of the cells as read, as\n"
+    "cellgrow builds them), and a cell whose atoms repeat after a translation\n"
+    "that is not a lattice vector is searched as its primitive cell. The\n"
+    "matrices are over each cell as given; one whose supercell is not a\n"
+    "supercell of the cell given is written over the primitive cell instead,\n"
+    "which is written as POSCAR_primitive_A or POSCAR_primitive_B beside the\n"
+    "matrix files, and the table (and the CSV's cell_a and cell_b columns)\n"
+    "names the cell each row's matrices are over.\n"
     "\n"
     "Exit status: 0 done (also when nothing matched), 1 a problem with an input or\n"
     "output file, 2 bad arguments, 128 + N when stopped by signal N (SIGINT,\n"
@@ -78,6 +99,7 @@ struct Options {
   std::string csv, json;
   MergeRules rules;
   bool symmetry = true;
+  double symprec = 0.01;  // Angstrom
   bool zsl = false;
   double zsl_length = 0.0, zsl_angle_deg = 0.0;
   std::string cell_a, cell_b;
@@ -172,6 +194,9 @@ Options parse(int argc, char** argv) {
       o.rules.keep_mirrors = true;
     } else if (a == "--no-symmetry") {
       o.symmetry = false;
+    } else if (a == "--symprec") {
+      o.symprec = number_of(a, value());
+      if (!(o.symprec > 0.0)) bad_arguments("--symprec must be above 0");
     } else if (a == "--zsl") {
       auto [len, ang] = pair_of(a, value());
       if (!(len >= 0.0 && ang >= 0.0)) bad_arguments("--zsl needs LEN >= 0 and ANG >= 0");
@@ -249,12 +274,53 @@ void check_limits(const Options& o, const Layer& a, const Layer& b) {
                                "--max-strain or --max-length");
 }
 
-void warn_centring(const Layer& c, const LayerSymmetry& s) {
-  if (s.centrings.empty()) return;
-  const std::string t = centring_text(exact_centring(c, s.centrings.front(), kPositionTolerance));
+void warn_centring(const Layer& c, const std::vector<Vec2>& centrings, double symprec) {
+  const std::string t = centring_text(exact_centring(c.basis, c.sites.size(), centrings.front(), symprec));
   to_stderr("latticefit: warning: " + c.path + ": the cell is not primitive (its atoms repeat after the translation (" +
             t + ") of vectors 1 and 2); matches that need that translation are not found, and its lattice may "
             "lack symmetry that the layer has");
+}
+
+// The cell read, or its primitive cell (named `primitive` among the matrix
+// files) when its atoms repeat after a translation that is not a lattice
+// vector.
+Layer prepare(int unit, const std::string& path, const Options& o, const char* primitive) {
+  Layer layer = read_layer(unit, path);
+  const std::vector<Vec2> centrings = find_centrings(layer, o.symprec);
+  if (std::optional<Layer> p = primitive_layer(layer, centrings, o.symprec)) {
+    layer = std::move(*p);
+    layer.given->primitive_file = primitive;
+  } else if (!centrings.empty()) {
+    warn_centring(layer, centrings, o.symprec);
+  }
+  return layer;
+}
+
+// The layer's symmetry within symprec, and its lattice made exact for it. A
+// distance of half the shortest lattice vector or more cannot tell atoms
+// apart modulo the lattice.
+LayerSymmetry symmetrize(Layer& layer, const Options& o) {
+  const double shortest = norm(row1(apply(reduce({1, 0, 0, 1}, layer.basis), layer.basis)));
+  if (!(o.symprec < 0.5 * shortest))
+    throw cell_file::InputError(layer.path, 0,
+                                "--symprec " + textio::shortest_text(o.symprec) + " Ang is not below half the "
+                                "shortest lattice vector of this cell (" + textio::shortest_text(shortest) + " Ang)");
+  const LayerSymmetry sym = find_symmetry(layer, o.symprec, !o.symmetry);
+  if (const std::optional<Mat2> exact = exact_basis(layer.basis, sym)) {
+    layer.as_read = layer.basis;
+    layer.basis = *exact;
+    layer.area = exact->a * exact->d;
+  }
+  return sym;
+}
+
+// Whether the primitive cell of a reduced layer is written: some match is
+// over it and something is written (matrix files, CSV or JSON).
+bool primitive_needed(const Options& o, const std::vector<Match>& matches, std::size_t writing, bool of_a) {
+  if (writing == 0 && o.csv.empty() && o.json.empty()) return false;
+  for (const Match& m : matches)
+    if (of_a ? m.primitive_a : m.primitive_b) return true;
+  return false;
 }
 
 // Refuses matrix files of an earlier run in the directory, or returns the
@@ -305,12 +371,9 @@ void refuse_matrix_collisions(const Options& o, const MatrixFiles& m) {
 }
 
 int run(const Options& o) {
-  const Layer a = read_layer(kUnitCellA, o.cell_a);
-  const Layer b = read_layer(kUnitCellB, o.cell_b);
-  const LayerSymmetry sym_a = find_symmetry(a, !o.symmetry), sym_b = find_symmetry(b, !o.symmetry);
-  warn_centring(a, sym_a);
-  warn_centring(b, sym_b);
+  Layer a = prepare(kUnitCellA, o.cell_a, o, kPrimitiveA), b = prepare(kUnitCellB, o.cell_b, o, kPrimitiveB);
   check_limits(o, a, b);
+  const LayerSymmetry sym_a = symmetrize(a, o), sym_b = symmetrize(b, o);
   check_out_dir(o.out);
 
   const std::vector<LayerOperation> group = structure_group(sym_a, sym_b, o.rules.keep_mirrors);
@@ -324,24 +387,40 @@ int run(const Options& o) {
   const std::size_t writing = std::min(o.write, matches.size());
   const MatrixFiles matrix = matrix_files(o, writing, stale_matrix_files(o, writing));
   refuse_matrix_collisions(o, matrix);
+  // The primitive cells to write, and those of an earlier run to remove.
+  std::vector<const Layer*> primitives;
+  std::vector<std::string> stale_primitives;
+  for (const Layer* l : {&a, &b}) {
+    const char* name = l == &a ? kPrimitiveA : kPrimitiveB;
+    const bool needed = primitive_needed(o, matches, writing, l == &a);
+    std::error_code ec;
+    if (std::filesystem::exists(in_dir(o.out, name), ec)) {
+      // Refused where matrix files (written now or left) may depend on it.
+      if (needed && !o.overwrite && (writing > 0 || !matrix_files_in(o.out).empty()))
+        throw OutputError("latticefit: " + o.out + ": holds a primitive cell of an earlier run (" + name +
+                          "); use --overwrite to replace it or --out for another directory");
+      if (!needed && o.overwrite) stale_primitives.push_back(name);
+    }
+    if (needed) primitives.push_back(l);
+  }
 
-  const Inputs in{a, b, sym_a, sym_b, o.limits, o.rules, o.symmetry};
+  const Inputs in{a, b, sym_a, sym_b, o.limits, o.rules, o.symmetry, o.symprec};
   const bool table = o.csv != "-" && o.json != "-";
   if (table) {
     print_inputs(in);
     if (matches.empty())
-      print_misses(nearest_misses(o, a, b, group, shortcuts));
+      print_misses(in, nearest_misses(o, a, b, group, shortcuts));
     else
-      print_matches(matches, o.show, writing);
+      print_matches(in, matches, o.show, writing);
   }
 
   OutputFiles files;
   try {
-    if (o.csv == "-") write_csv(textio::kConsoleOut, matches, writing);
+    if (o.csv == "-") write_csv(textio::kConsoleOut, in, matches, writing);
     if (o.json == "-") write_json(textio::kConsoleOut, in, matches, writing);
     if (!o.csv.empty() && o.csv != "-") {
       files.open(kUnitCsv, o.csv);
-      write_csv(kUnitCsv, matches, writing);
+      write_csv(kUnitCsv, in, matches, writing);
     }
     if (!o.json.empty() && o.json != "-") {
       files.open(kUnitJson, o.json);
@@ -352,6 +431,10 @@ int run(const Options& o) {
       write_matrix(kUnitTranA, matches[k].c.pa);
       files.open(kUnitTranB, matrix.b[k]);
       write_matrix(kUnitTranB, matches[k].c.pb);
+    }
+    for (const Layer* l : primitives) {
+      files.open(kUnitPrimitive, in_dir(o.out, l->given->primitive_file));
+      write_primitive(kUnitPrimitive, *l);
     }
     files.commit();
   } catch (const textio::Failure& f) {
@@ -366,6 +449,10 @@ int run(const Options& o) {
   for (const auto& file : matrix.removed) {
     std::error_code ec;
     std::filesystem::remove(file, ec);
+  }
+  for (const std::string& name : stale_primitives) {
+    std::error_code ec;
+    std::filesystem::remove(in_dir(o.out, name), ec);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>  // sort, equal
 #include <cmath>      // fabs, llround
 
+#include "primitive.h"         // over_given: rows over the cell as given
 #include "supercell_matrix.h"  // crossed_match: when cellgrow --pair exchanges B's axes
 
 namespace latticefit {
@@ -32,6 +33,26 @@ constexpr double kTwistGrain = 1e-9;
 // |twist| and the mismatch counted in their grains, for exact comparison.
 std::int64_t twist_grain(double t) { return std::llround(std::fabs(t) / kTwistGrain); }
 std::int64_t strain_grain(double e) { return std::llround(e * 1e12); }
+
+// Rows of a supercell as they are written, and the cell they are over.
+struct Written {
+  IMat2 p;
+  const cell_file::Cell* cell;
+  bool primitive;
+};
+Written written(const Layer& l, const IMat2& p) {
+  if (!l.given) return {p, &l.cell, false};
+  if (const auto g = over_given(*l.given, p)) return {*g, &l.given->cell, false};
+  return {p, &l.cell, true};
+}
+
+// The basis of a layer as read (before it was made exact for its symmetry).
+const Mat2& read_basis(const Layer& l) { return l.as_read ? *l.as_read : l.basis; }
+
+// Whether both rows can be written over the cells as given.
+bool fits_given(const Layer& a, const Layer& b, const Correspondence& c) {
+  return !written(a, c.pa).primitive && !written(b, c.pb).primitive;
+}
 
 }  // namespace
 
@@ -74,28 +95,35 @@ void Collector::add(const Hit& h) {
     ++cls.variants;
     const std::int64_t q = twist_grain(tw), qb = twist_grain(cls.best_twist);
     const bool positive = tw > -kTwistGrain, best_positive = cls.best_twist > -kTwistGrain;
-    const bool better = cls.variants == 1 || q < qb ||
-                        (q == qb && (positive != best_positive ? positive : k < cls.best_key));
-    if (better) cls.best_twist = tw, cls.best_key = k;
+    // Among variants of one twist, one that fits in the cells as given.
+    const bool fits = fits_given(a_, b_, variants[v].c);
+    const bool better =
+        cls.variants == 1 || q < qb ||
+        (q == qb && (positive != best_positive ? positive : fits != cls.best_fits ? fits : k < cls.best_key));
+    if (better) cls.best_twist = tw, cls.best_key = k, cls.best_fits = fits;
   }
   classes_.push_back(cls);
 }
 
 Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
   Match m;
+  // The numbers are those of the cells as read, which cellgrow builds from.
+  const Mat2 &la = read_basis(a), &lb = read_basis(b);
   IMat2 w;
-  m.c.pa = reduce(c.pa, a.basis, &w);
+  m.c.pa = reduce(c.pa, la, &w);
   m.c.pb = mul(w, c.pb);
-  Mat2 u = apply(m.c.pa, a.basis), v = apply(m.c.pb, b.basis);
-  if (supercell_matrix::crossed_match(a.cell, as_file(m.c.pa), b.cell, as_file(m.c.pb))) {
+  Mat2 u = apply(m.c.pa, la), v = apply(m.c.pb, lb);
+  Written wa = written(a, m.c.pa), wb = written(b, m.c.pb);
+  if (supercell_matrix::crossed_match(*wa.cell, as_file(wa.p), *wb.cell, as_file(wb.p))) {
     const bool obtuse = dot(row1(u), row2(u)) < 0.0;
     m.c = {turned(m.c.pa, obtuse), turned(m.c.pb, obtuse)};
-    u = apply(m.c.pa, a.basis), v = apply(m.c.pb, b.basis);
+    u = apply(m.c.pa, la), v = apply(m.c.pb, lb);
+    wa = written(a, m.c.pa), wb = written(b, m.c.pb);
     m.turned = true;
   }
-  m.cells_a = det(m.c.pa), m.cells_b = det(m.c.pb);
-  m.atoms_a = m.cells_a * a.atoms, m.atoms_b = m.cells_b * b.atoms;
-  m.area_a = static_cast<double>(m.cells_a) * a.area, m.area_b = static_cast<double>(m.cells_b) * b.area;
+  const std::int64_t na = det(m.c.pa), nb = det(m.c.pb);  // cells of the layers the search uses
+  m.atoms_a = na * a.atoms, m.atoms_b = nb * b.atoms;
+  m.area_a = static_cast<double>(na) * (la.a * la.d), m.area_b = static_cast<double>(nb) * (lb.a * lb.d);
   const lattice::Deformation2 f = deformation(u, v);
   m.strain = lattice::strain(f);
   m.strain_max = mismatch(m.strain);
@@ -107,6 +135,9 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
                            {static_cast<double>(m.c.pb.d), static_cast<double>(-m.c.pb.b)});
   m.len_a1 = norm(row1(u)), m.len_a2 = norm(row2(u)), m.angle_a = angle_between_deg(u);
   m.len_b1 = norm(row1(v)), m.len_b2 = norm(row2(v)), m.angle_b = angle_between_deg(v);
+  m.c = {wa.p, wb.p};
+  m.primitive_a = wa.primitive, m.primitive_b = wb.primitive;
+  m.cells_a = det(m.c.pa), m.cells_b = det(m.c.pb);
   return m;
 }
 

@@ -9,7 +9,7 @@
 
 #include "equivalence.h"  // Correspondence, Key, LayerOperation
 #include "key_table.h"    // KeyTable
-#include "layer.h"        // Layer
+#include "layer.h"        // Layer, GivenCell
 #include "search.h"       // Hit, Limits
 #include "strain.h"       // Biot, StackedCell
 
@@ -17,7 +17,8 @@ namespace latticefit {
 
 // One reported match, everything computed from the matrices as written.
 struct Match {
-  Correspondence c;  // rows as in TRAN_A<n> and TRAN_B<n>
+  Correspondence c;  // rows as in TRAN_A<n> and TRAN_B<n>: over each cell as given where they fit in it
+  bool primitive_a = false, primitive_b = false;  // rows over the primitive cell of a reduced layer instead
   Key key;           // the smallest key over the structure's variants
   std::int64_t cells_a = 0, cells_b = 0, atoms_a = 0, atoms_b = 0;
   double area_a = 0.0, area_b = 0.0;
@@ -58,6 +59,7 @@ class Collector {
   struct Class {
     double best_twist;
     Key best_key, key;
+    bool best_fits = false;  // the representative's rows fit in the cells as given
     std::int64_t variants = 0;
   };
   const Layer& a_;
@@ -74,9 +76,11 @@ class Collector {
 // The twist of a correspondence, from the cells' bases.
 double correspondence_twist(const Layer& a, const Layer& b, const Correspondence& c);
 
-// The reported row of one correspondence: its basis reduced on A's side,
-// turned by a quarter if cellgrow --pair would exchange B's axes, and every
-// quantity of the row.
+// The reported row of one correspondence (rows over the cells the search
+// uses): its basis reduced on A's side, written over each cell as given
+// where it is a sublattice of it (else over the primitive cell), turned by a
+// quarter if cellgrow --pair would exchange B's axes of the cells and
+// matrices so written, and every quantity of the row.
 Match describe_match(const Layer& a, const Layer& b, const Correspondence& c);
 
 // Ranking: total atoms, mismatch (to 12 digits), |twist| (to 1e-9 degrees),

@@ -93,7 +93,29 @@ std::vector<Field> fields(const Match& m, std::size_t n, std::size_t written) {
           {"tran_b", tran_b_name(n, written), true}};
 }
 
-void print_rows(const std::vector<Match>& rows, std::size_t count, std::size_t written) {
+// The cell file a row's matrices are over: the cell as given, or its
+// primitive cell.
+std::string over(const Layer& l, bool primitive) { return primitive ? l.given->primitive_file : l.path; }
+
+bool reduced(const Inputs& in) { return in.a.given || in.b.given; }
+
+std::string csv_text(const std::string& t) {
+  if (t.find_first_of(",\"\r\n") == std::string::npos) return t;
+  std::string q = "\"";
+  for (char c : t) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+std::vector<Field> fields(const Inputs* in, const Match& m, std::size_t n, std::size_t written) {
+  std::vector<Field> f = fields(m, n, written);
+  if (in && reduced(*in)) {
+    f.push_back({"cell_a", over(in->a, m.primitive_a), true});
+    f.push_back({"cell_b", over(in->b, m.primitive_b), true});
+  }
+  return f;
+}
+
+void print_rows(const Inputs& in, const std::vector<Match>& rows, std::size_t count, std::size_t written) {
   // The counts as texts right-justified in their fields: they may pass 2^31.
   static const textio::Format row("(A5,2A8,A9,2F10.2,F10.4,6F9.4,2F9.3,F8.2,A)");
   line(kConsoleOut,
@@ -108,6 +130,8 @@ void print_rows(const std::vector<Match>& rows, std::size_t count, std::size_t w
     tail.resize(tail.size() < 8 ? 8 : tail.size(), ' ');
     const std::string ta = tran_a_name(k + 1, written);
     if (!ta.empty()) tail += "  " + ta + " " + tran_b_name(k + 1, written);
+    if (m.primitive_a) tail += "  A over " + over(in.a, true);
+    if (m.primitive_b) tail += "  B over " + over(in.b, true);
     const std::string n = std::to_string(k + 1), ca = std::to_string(m.cells_a), cb = std::to_string(m.cells_b),
                       atoms = std::to_string(m.atoms_a + m.atoms_b);
     const std::array<textio::Item, 17> items{
@@ -118,14 +142,38 @@ void print_rows(const std::vector<Match>& rows, std::size_t count, std::size_t w
   }
 }
 
-void print_cell(const char* label, const Layer& c, const LayerSymmetry& s) {
+// A translation that repeats the atoms of the cell as given, as its exact
+// fraction of that cell's vectors (c is its primitive cell).
+Centring given_centring(const Layer& c, Vec2 t, double symprec) {
+  return exact_centring(apply(c.given->q, c.basis), static_cast<std::size_t>(c.given->atoms), t, symprec);
+}
+
+std::string translations(const Layer& c, double symprec) {
+  std::string t;
+  for (const Vec2& v : c.given->centrings) t += (t.empty() ? "(" : ", (") + centring_text(given_centring(c, v, symprec)) + ")";
+  return t;
+}
+
+void print_cell(const char* label, const Layer& c, const LayerSymmetry& s, double symprec) {
   static const textio::Format values("(F13.6,F13.6,F12.4,F14.6,A)");
-  line(kConsoleOut, std::string(label) + c.path + "  " + c.cell.name + "  " + c.formula + ", " + std::to_string(c.atoms) +
+  const std::string formula = c.given ? c.given->formula : c.formula;
+  const std::int64_t atoms = c.given ? c.given->atoms : c.atoms;
+  line(kConsoleOut, std::string(label) + c.path + "  " + c.cell.name + "  " + formula + ", " + std::to_string(atoms) +
                         " atoms");
+  if (c.given)
+    line(kConsoleOut, "   reduced to its primitive cell (" + std::to_string(c.atoms) + " of " + std::to_string(atoms) +
+                          " atoms; they repeat after the translation" + (c.given->centrings.size() > 1 ? "s " : " ") +
+                          translations(c, symprec) + " of vectors 1 and 2); the matrices are over the cell "
+                          "as given where the supercell is one of its supercells, else over the primitive cell, "
+                          "written as " + c.given->primitive_file);
   line(kConsoleOut, "   |1| / Ang    |2| / Ang  angle / deg  area / Ang^2   symmetry from the atoms");
-  const Vec2 v1 = row1(c.basis), v2 = row2(c.basis);
-  textio::write_formatted(kConsoleOut, values,
-                          {norm(v1), norm(v2), angle_between_deg(c.basis), c.area, "   " + describe(s)});
+  auto show = [&](const Mat2& m, const std::string& what) {
+    textio::write_formatted(kConsoleOut, values,
+                            {norm(row1(m)), norm(row2(m)), angle_between_deg(m), std::fabs(cross(row1(m), row2(m))),
+                             "   " + what});
+  };
+  show(c.as_read ? *c.as_read : c.basis, describe(s));
+  if (c.as_read) show(c.basis, "made exact for these operations, for the search");
 }
 
 }  // namespace
@@ -138,8 +186,8 @@ std::string tran_b_name(std::size_t n, std::size_t written) {
 }
 
 void print_inputs(const Inputs& in) {
-  print_cell("cell A (upper layer): ", in.a, in.sym_a);
-  print_cell("cell B (lower layer): ", in.b, in.sym_b);
+  print_cell("cell A (upper layer): ", in.a, in.sym_a, in.symprec);
+  print_cell("cell B (lower layer): ", in.b, in.sym_b, in.symprec);
   const Limits& l = in.limits;
   line(kConsoleOut, "limits: each supercell at most " + num(l.max_area) + " Ang^2, largest principal strain at most " +
                         num(l.max_strain) + ", twist " +
@@ -150,58 +198,69 @@ void print_inputs(const Inputs& in) {
   if (in.symmetry) merged += in.rules.keep_mirrors ? ", layer rotations" : ", layer rotations, mirrored bilayers";
   merged += in.rules.multiples ? "; supercells of smaller matches kept" : "; supercells of smaller matches left out";
   line(kConsoleOut, merged);
+  line(kConsoleOut, "symmetry within " + num(in.symprec) +
+                        " Ang (--symprec): of the lattice vectors, the atoms and the translations that repeat them");
 }
 
-void print_matches(const std::vector<Match>& matches, std::size_t show, std::size_t written) {
+void print_matches(const Inputs& in, const std::vector<Match>& matches, std::size_t show, std::size_t written) {
   const std::size_t count = show == 0 ? matches.size() : show;
   line(kConsoleOut, std::to_string(matches.size()) + " distinct match(es)" +
                         (count < matches.size() ? ", the first " + std::to_string(count) + " shown" : std::string()) +
                         "; strains are principal strains (s - 1): of B fitted onto A, and of each layer in the cell "
                         "cellgrow --pair and plystak build");
-  print_rows(matches, count, written);
+  print_rows(in, matches, count, written);
 }
 
-void print_misses(const std::vector<Match>& misses) {
+void print_misses(const Inputs& in, const std::vector<Match>& misses) {
   if (misses.empty()) {
     line(kConsoleOut, "no match within the limits, and none found with a looser strain limit either");
     return;
   }
   line(kConsoleOut, "no match within the limits; the nearest misses with the other limits kept:");
-  print_rows(misses, 3, 0);
+  print_rows(in, misses, 3, 0);
 }
 
-void write_csv(int unit, const std::vector<Match>& matches, std::size_t written) {
+void write_csv(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written) {
   std::string head;
-  for (const Field& f : fields(Match{}, 0, 0)) head += (head.empty() ? "" : ",") + std::string(f.name);
+  for (const Field& f : fields(&in, Match{}, 0, 0)) head += (head.empty() ? "" : ",") + std::string(f.name);
   line(unit, head);
   for (std::size_t k = 0; k < matches.size(); ++k) {
     std::string rec;
     bool first = true;
-    for (const Field& f : fields(matches[k], k + 1, written)) {
+    for (const Field& f : fields(&in, matches[k], k + 1, written)) {
       if (!first) rec += ',';
       first = false;
-      rec += f.text;
+      rec += f.is_text ? csv_text(f.text) : f.text;
     }
     line(unit, rec);
   }
 }
 
 void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written) {
-  auto cell = [](const char* key, const Layer& c, const LayerSymmetry& s) {
+  auto cell = [&in](const char* key, const Layer& c, const LayerSymmetry& s) {
+    const Mat2& v = c.as_read ? *c.as_read : c.basis;  // the lattice as read
     std::string t = std::string("  \"") + key + "\": {\"file\": " + json_string(c.path) + ", \"name\": " +
                     json_string(c.cell.name) + ", \"formula\": " + json_string(c.formula) +
-                    ", \"atoms\": " + std::to_string(c.atoms) + ", \"vector_1\": [" + num(c.basis.a) + ", " +
-                    num(c.basis.b) + "], \"vector_2\": [" + num(c.basis.c) + ", " + num(c.basis.d) + "], \"area\": " +
-                    num(c.area) + ", \"rotations\": [";
+                    ", \"atoms\": " + std::to_string(c.atoms) + ", \"vector_1\": [" + num(v.a) + ", " + num(v.b) +
+                    "], \"vector_2\": [" + num(v.c) + ", " + num(v.d) + "], \"area\": " + num(v.a * v.d) +
+                    ", \"rotations\": [";
     for (std::size_t k = 0; k < s.rotations.size(); ++k) t += (k ? ", " : "") + matrix_json(s.rotations[k]);
     t += "], \"mirrors\": [";
     for (std::size_t k = 0; k < s.mirrors.size(); ++k) t += (k ? ", " : "") + matrix_json(s.mirrors[k]);
     t += "], \"centrings\": [";
-    for (std::size_t k = 0; k < s.centrings.size(); ++k) {
-      const Vec2 v = centring_value(exact_centring(c, s.centrings[k], kPositionTolerance));
+    const std::vector<Vec2> none, &centrings = c.given ? c.given->centrings : none;
+    for (std::size_t k = 0; k < centrings.size(); ++k) {
+      const Vec2 v = centring_value(given_centring(c, centrings[k], in.symprec));
       t += (k ? ", [" : "[") + num(v.x) + ", " + num(v.y) + "]";
     }
-    return t + "]},";
+    t += "]";
+    if (c.given)
+      t += ", \"as_given\": {\"formula\": " + json_string(c.given->formula) + ", \"atoms\": " +
+           std::to_string(c.given->atoms) + "}, \"primitive_file\": " + json_string(c.given->primitive_file);
+    if (c.as_read)
+      t += ", \"exact\": {\"vector_1\": [" + num(c.basis.a) + ", " + num(c.basis.b) + "], \"vector_2\": [" +
+           num(c.basis.c) + ", " + num(c.basis.d) + "]}";
+    return t + "},";
   };
   const Limits& l = in.limits;
   auto opt = [](double v) { return v < 0.0 ? std::string("null") : num(v); };
@@ -215,12 +274,12 @@ void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, s
                  (l.twist_window ? "[" + num(l.twist_lo) + ", " + num(l.twist_hi) + "]" : std::string("null")) +
                  ", \"max_length\": " + opt(l.max_length) + ", \"multiples\": " + (in.rules.multiples ? "true" : "false") +
                  ", \"keep_mirrors\": " + (in.rules.keep_mirrors ? "true" : "false") +
-                 ", \"symmetry\": " + (in.symmetry ? "true" : "false") + "},");
+                 ", \"symmetry\": " + (in.symmetry ? "true" : "false") + ", \"symprec\": " + num(in.symprec) + "},");
   line(unit, "  \"matches\": [");
   for (std::size_t k = 0; k < matches.size(); ++k) {
     std::string rec = "    {";
     bool first = true;
-    for (const Field& f : fields(matches[k], k + 1, written)) {
+    for (const Field& f : fields(&in, matches[k], k + 1, written)) {
       if (!first) rec += ", ";
       first = false;
       rec += "\"" + std::string(f.name) + "\": ";

@@ -21,6 +21,7 @@ struct Inputs {
   const Limits& limits;
   MergeRules rules;
   bool symmetry = true;  // merged by the layers' symmetry
+  double symprec = 0.01;  // the distance symmetry was judged within, Angstrom
 };
 
 // The names of the matrix files of row n (1-based), empty past `written`.
@@ -31,15 +32,18 @@ std::string tran_b_name(std::size_t n, std::size_t written);
 void print_inputs(const Inputs& in);
 
 // The count of matches and the first `show` rows (0: all), with the names
-// of the matrix files written for the first `written`.
-void print_matches(const std::vector<Match>& matches, std::size_t show, std::size_t written);
+// of the matrix files written for the first `written` (and of the
+// primitive cell a row's matrices are over).
+void print_matches(const Inputs& in, const std::vector<Match>& matches, std::size_t show, std::size_t written);
 
 // Nothing matched: that, and the (up to three) nearest misses found with a
 // looser strain limit.
-void print_misses(const std::vector<Match>& misses);
+void print_misses(const Inputs& in, const std::vector<Match>& misses);
 
-// Every match as CSV records on a connected channel.
-void write_csv(int unit, const std::vector<Match>& matches, std::size_t written);
+// Every match as CSV records on a connected channel; when a cell was
+// reduced to its primitive cell, two more columns name the cell each row's
+// matrices are over.
+void write_csv(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written);
 
 // The inputs and every match as one JSON document on a connected channel.
 void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written);

@@ -1,31 +1,25 @@
 #include "symmetry.h"
 
-#include <cmath>  // fabs, round
+#include <array>  // metrics
+#include <cmath>  // fabs, round, sqrt, atan2, cos, sin
 
 namespace latticefit {
 namespace {
-
-// The Cartesian in-plane vector of a fractional difference.
-Vec2 cartesian(Vec2 f, const Mat2& L) { return {f.x * L.a + f.y * L.c, f.x * L.b + f.y * L.d}; }
-
-// The fractional difference brought to its nearest lattice image.
-Vec2 nearest_image(Vec2 f) { return {f.x - std::round(f.x), f.y - std::round(f.y)}; }
 
 Vec2 times(Vec2 f, const IMat2& W) {
   return {f.x * static_cast<double>(W.a) + f.y * static_cast<double>(W.c),
           f.x * static_cast<double>(W.b) + f.y * static_cast<double>(W.d)};
 }
 
-// Whether every atom, moved by W and then by t, lands on an atom of its
-// species at its height.
-bool maps_atoms(const Layer& layer, const IMat2& W, Vec2 t) {
+// Whether every atom, moved by W and then by t, lands within tol of an atom
+// of its species at its height.
+bool maps_atoms(const Layer& layer, const IMat2& W, Vec2 t, double tol) {
   for (const Atom& a : layer.sites) {
     const Vec2 moved = times(a.frac, W);
     bool found = false;
     for (const Atom& b : layer.sites) {
-      if (b.species != a.species || std::fabs(b.height - a.height) > kPositionTolerance) continue;
-      const Vec2 d = nearest_image({moved.x + t.x - b.frac.x, moved.y + t.y - b.frac.y});
-      if (norm(cartesian(d, layer.basis)) <= kPositionTolerance) {
+      if (b.species != a.species || std::fabs(b.height - a.height) > tol) continue;
+      if (distance_modulo({moved.x + t.x - b.frac.x, moved.y + t.y - b.frac.y}, layer.basis) <= tol) {
         found = true;
         break;
       }
@@ -37,7 +31,7 @@ bool maps_atoms(const Layer& layer, const IMat2& W, Vec2 t) {
 
 // Whether some translation makes W a symmetry: every translation taking the
 // first atom of the rarest species onto an atom of that species is tried.
-bool is_symmetry(const Layer& layer, const IMat2& W) {
+bool is_symmetry(const Layer& layer, const IMat2& W, double tol) {
   if (layer.sites.empty()) return true;
   std::vector<int> count(layer.cell.species.size(), 0);
   for (const Atom& a : layer.sites) ++count[static_cast<std::size_t>(a.species)];
@@ -53,59 +47,102 @@ bool is_symmetry(const Layer& layer, const IMat2& W) {
     }
   const Vec2 moved = times(first->frac, W);
   for (const Atom& b : layer.sites) {
-    if (b.species != rare || std::fabs(b.height - first->height) > kPositionTolerance) continue;
-    if (maps_atoms(layer, W, {b.frac.x - moved.x, b.frac.y - moved.y})) return true;
+    if (b.species != rare || std::fabs(b.height - first->height) > tol) continue;
+    if (maps_atoms(layer, W, {b.frac.x - moved.x, b.frac.y - moved.y}, tol)) return true;
   }
   return false;
 }
 
+// Whether the rotation (det W = 1) or reflection (det W = -1) of the plane
+// that fits vectors 1 and 2 onto the rows of W L best (least squares) takes
+// each within tol of its row.
+bool maps_lattice(const Mat2& L, const IMat2& W, double tol) {
+  const Mat2 image = apply(W, L);
+  const Vec2 b1 = row1(image), b2 = row2(image);
+  const double s = det(W) < 0 ? -1.0 : 1.0;  // a reflection: mirror in x first, then turn
+  const Vec2 a1{L.a, s * L.b}, a2{L.c, s * L.d};
+  const double angle = std::atan2(cross(a1, b1) + cross(a2, b2), dot(a1, b1) + dot(a2, b2));
+  const double c = std::cos(angle), sn = std::sin(angle);
+  auto off = [&](Vec2 a, Vec2 b) { return norm({c * a.x - sn * a.y - b.x, sn * a.x + c * a.y - b.y}); };
+  return off(a1, b1) <= tol && off(a2, b2) <= tol;
+}
+
 }  // namespace
 
-LayerSymmetry find_symmetry(const Layer& layer, bool only_identity) {
+std::vector<Vec2> find_centrings(const Layer& layer, double symprec) {
+  std::vector<Vec2> centrings;
+  if (layer.sites.empty()) return centrings;
+  const IMat2 identity{1, 0, 0, 1};
+  // Translations between two atoms of one species and height that move every
+  // atom onto an atom.
+  const Atom& first = layer.sites.front();
+  for (const Atom& b : layer.sites) {
+    if (b.species != first.species || std::fabs(b.height - first.height) > symprec) continue;
+    Vec2 t{b.frac.x - first.frac.x, b.frac.y - first.frac.y};
+    t = {t.x - std::floor(t.x), t.y - std::floor(t.y)};
+    if (distance_modulo(t, layer.basis) <= symprec) continue;  // a lattice vector
+    if (!maps_atoms(layer, identity, t, symprec)) continue;
+    bool seen = false;
+    for (const Vec2& c : centrings)
+      if (distance_modulo({c.x - t.x, c.y - t.y}, layer.basis) <= symprec) seen = true;
+    if (!seen) centrings.push_back(t);
+  }
+  return centrings;
+}
+
+LayerSymmetry find_symmetry(const Layer& layer, double symprec, bool only_identity) {
   LayerSymmetry sym;
   const IMat2 identity{1, 0, 0, 1};
-  // Centrings: translations between two atoms of one species and height that
-  // map every atom onto an atom.
-  if (!layer.sites.empty()) {
-    const Atom& first = layer.sites.front();
-    for (const Atom& b : layer.sites) {
-      if (b.species != first.species || std::fabs(b.height - first.height) > kPositionTolerance) continue;
-      Vec2 t{b.frac.x - first.frac.x, b.frac.y - first.frac.y};
-      t = {t.x - std::floor(t.x), t.y - std::floor(t.y)};
-      const Vec2 d = nearest_image(t);
-      if (norm(cartesian(d, layer.basis)) <= kPositionTolerance) continue;  // a lattice vector
-      if (!maps_atoms(layer, identity, t)) continue;
-      bool seen = false;
-      for (const Vec2& c : sym.centrings)
-        if (norm(cartesian(nearest_image({c.x - t.x, c.y - t.y}), layer.basis)) <= kPositionTolerance) seen = true;
-      if (!seen) sym.centrings.push_back(t);
-    }
-  }
   sym.rotations.push_back(identity);
   if (only_identity) return sym;
 
-  // Candidate rows: the lattice vectors as long as vector 1 and as vector 2.
+  // Candidate rows: the lattice vectors as long as vector 1 and as vector 2,
+  // within symprec.
   const Mat2& L = layer.basis;
-  const Vec2 l1 = row1(L), l2 = row2(L);
-  const double n1 = dot(l1, l1), n2 = dot(l2, l2), m12 = dot(l1, l2);
-  const double scale = n1 > n2 ? n1 : n2;
+  const double n1 = norm(row1(L)), n2 = norm(row2(L));
   std::vector<std::pair<std::int64_t, std::int64_t>> first_rows, second_rows;
-  points_in_disc(L, {0.0, 0.0}, std::sqrt(scale) * (1.0 + kMetricTolerance), [&](std::int64_t i, std::int64_t j) {
-    const Vec2 v = combine(i, j, L);
-    const double q = dot(v, v);
-    if (std::fabs(q - n1) <= kMetricTolerance * scale) first_rows.emplace_back(i, j);
-    if (std::fabs(q - n2) <= kMetricTolerance * scale) second_rows.emplace_back(i, j);
+  points_in_disc(L, {0.0, 0.0}, (n1 > n2 ? n1 : n2) + symprec, [&](std::int64_t i, std::int64_t j) {
+    const double q = norm(combine(i, j, L));
+    if (std::fabs(q - n1) <= symprec) first_rows.emplace_back(i, j);
+    if (std::fabs(q - n2) <= symprec) second_rows.emplace_back(i, j);
   });
   for (const auto& r1 : first_rows)
     for (const auto& r2 : second_rows) {
       const IMat2 W{r1.first, r1.second, r2.first, r2.second};
       const std::int64_t d = det(W);
       if (d != 1 && d != -1) continue;
-      if (std::fabs(dot(combine(W.a, W.b, L), combine(W.c, W.d, L)) - m12) > kMetricTolerance * scale) continue;
-      if (W == identity || !is_symmetry(layer, W)) continue;
+      if (W == identity || !maps_lattice(L, W, symprec) || !is_symmetry(layer, W, symprec)) continue;
       (d == 1 ? sym.rotations : sym.mirrors).push_back(W);
     }
   return sym;
+}
+
+std::optional<Mat2> exact_basis(const Mat2& basis, const LayerSymmetry& s) {
+  // The metric of rows P L: (g11, g12, g22).
+  auto metric = [&](const IMat2& w) {
+    const Mat2 m = apply(w, basis);
+    return std::array<double, 3>{dot(row1(m), row1(m)), dot(row1(m), row2(m)), dot(row2(m), row2(m))};
+  };
+  const std::array<double, 3> g = metric({1, 0, 0, 1});
+  // Rounding of the products of a metric that an operation keeps exactly.
+  constexpr double kRounding = 1e-12;
+  const double scale = g[0] > g[2] ? g[0] : g[2];
+  std::array<double, 3> mean{0.0, 0.0, 0.0};
+  bool exact = true;
+  std::size_t n = 0;
+  for (const auto* ops : {&s.rotations, &s.mirrors})
+    for (const IMat2& w : *ops) {
+      const std::array<double, 3> m = metric(w);
+      for (int k = 0; k < 3; ++k) {
+        mean[static_cast<std::size_t>(k)] += m[static_cast<std::size_t>(k)];
+        if (std::fabs(m[static_cast<std::size_t>(k)] - g[static_cast<std::size_t>(k)]) > kRounding * scale) exact = false;
+      }
+      ++n;
+    }
+  if (exact) return std::nullopt;
+  for (double& v : mean) v /= static_cast<double>(n);
+  const double l1 = std::sqrt(mean[0]), x2 = mean[1] / l1;
+  return Mat2{l1, 0.0, x2, std::sqrt(mean[2] - x2 * x2)};
 }
 
 std::string describe(const LayerSymmetry& s) {

@@ -5,7 +5,9 @@
 
 For the case's two layers and limits, the set of classes (canonical keys
 merged under the layers' operations) that latticefit lists must be the set
-the brute force finds; each row must be its class's representative (smallest
+the brute force finds (rows over the primitive cell of a cell that is not
+primitive are no correspondences of the cells as given: their own numbers
+are checked); each row must be its class's representative (smallest
 |twist|, then twist >= 0, then the smallest key), count the class's variants,
 and carry the numbers of its own matrices.
 """
@@ -14,6 +16,7 @@ import tempfile
 
 import brute_force as bf
 import cells
+import lattice_oracle as lo
 import lfrun
 from lfrun import Checks
 
@@ -33,12 +36,18 @@ CASES = {
 }
 
 
-def compare(checks, label, A, B, rows, found, symmetry=True, mirrors=True):
+def compare(checks, label, A, B, rows, found, symmetry=True, mirrors=True, multiples=False):
     """The rows against the brute force's correspondences `found`."""
     expected, groups = bf.classes(A, B, found, symmetry=symmetry, mirrors=mirrors)
+    if not multiples:
+        # a supercell of a smaller match over a primitive cell is left out
+        QA, QB = lfrun.over_primitive(rows, "a", A), lfrun.over_primitive(rows, "b", B)
+        expected = {ck: e for ck, e in expected.items() if not lo.is_multiple(*(P @ Q for P, Q in zip(lo.split(ck), (QA, QB))))}
     listed = {}
     for row in rows:
         lfrun.check_row(checks, A, B, row, label)
+    # a row over a primitive cell is no correspondence of the cells as given
+    for row in lfrun.over_given(rows):
         ck = groups.class_key(lfrun.row_key(row))
         checks.check(ck not in listed, f"{label}: rows {listed.get(ck, {}).get('n')} and {row['n']} are one class {ck}")
         listed[ck] = row
@@ -67,9 +76,11 @@ def main():
     found = bf.correspondences(A, B, area, strain, multiples="--multiples" in options)
     with tempfile.TemporaryDirectory() as tmp:
         pa, pb = cells.write(a, f"{tmp}/A"), cells.write(b, f"{tmp}/B")
-        rows, _ = lfrun.run_latticefit(exe, pa, pb, ["--max-area", str(area), "--max-strain", str(strain)] + options, tmp)
+        rows, _ = lfrun.run_latticefit(exe, pa, pb, ["--max-area", str(area), "--max-strain", str(strain)] + options +
+                                       cells.rectangular_symmetry(a, b), tmp)
     compare(checks, case, A, B, rows, found,
-            symmetry="--no-symmetry" not in options, mirrors="--keep-mirrors" not in options)
+            symmetry="--no-symmetry" not in options, mirrors="--keep-mirrors" not in options,
+            multiples="--multiples" in options)
     checks.done()
 
 

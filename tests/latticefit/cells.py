@@ -6,6 +6,9 @@
                        positions or scale factor), Direct coordinates
   load(name)           the layer as lattice_oracle.Cell
   EXAMPLES             the example cells of the repository by their names here
+  rectangular_symmetry(*names)
+                       the latticefit options that keep a layer's own
+                       rectangular symmetry (see RECTANGULAR)
 
 The repository's example cells (graphene 2.46 A, MoS2 3.16 A, black P
 3.31 x 4.38 A, rectangular graphene 2.46 x 4.26 A) are used as they are.
@@ -26,6 +29,17 @@ EXAMPLES = {
 }
 C = 20.0
 R3 = math.sqrt(3.0)
+
+# The example's rectangular graphene (4.26 A, not 2.46 sqrt 3 = 4.2608 A) is
+# hexagonal within latticefit's default --symprec of 0.01 A (its primitive
+# cell's vectors differ by 3.7e-4 A). The checks written for a rectangular
+# lattice with its rectangular symmetry run it at 1e-4 A, where it keeps
+# exactly that symmetry; it is still searched as its primitive cell.
+RECTANGULAR = {"graphene_rect": ["--symprec", "1e-4"]}
+
+
+def rectangular_symmetry(*names):
+    return [o for n in dict.fromkeys(names) for o in RECTANGULAR.get(n, [])]
 
 
 def hexagonal(a):
@@ -64,6 +78,17 @@ CELLS = {
     "square_100": ("Square100", rectangle(1.00, 1.00), ["Cu"], [(0, 0, 0.5)]),
     "square_105": ("Square105", rectangle(1.05, 1.05), ["Ag"], [(0, 0, 0.5)]),
     "rect_300_302": ("RectX", rectangle(3.00, 3.02), ["Ni"], [(0, 0, 0.5)]),
+    # graphene at 2.467 A, and as written with ten digits (|a2| = 2.466989 A)
+    "graphene_2467": ("Graphene", hexagonal(2.467), ["C", "C"], [(0, 0, 0.5), (1 / 3, 2 / 3, 0.5)]),
+    "graphene_ten_digits": ("Graphene", [[2.4670000000, 0.0, 0.0], [-1.2335000000, 2.1364725083, 0.0], [0.0, 0.0, C]],
+                            ["C", "C"], [(0, 0, 0.5), (1 / 3, 2 / 3, 0.5)]),
+    # cells that are not primitive: centred rectangular graphene (b = a sqrt 3
+    # exactly) and MoS2 doubled along vector 1
+    "graphene_centred": ("Graphene", rectangle(2.46, 2.46 * R3), ["C"] * 4,
+                         [(0, 0, 0.5), (0.5, 1 / 6, 0.5), (0.5, 0.5, 0.5), (0, 2 / 3, 0.5)]),
+    "mos2_2x1": ("MoS2", [[6.32, 0.0, 0.0], [-1.58, 1.58 * R3, 0.0], [0.0, 0.0, C]], ["Mo", "S", "S"] * 2,
+                 [(x / 2 + h, y, z) for h in (0, 0.5)
+                  for x, y, z in [(0, 0, 0.5), (1 / 3, 2 / 3, 0.57825), (1 / 3, 2 / 3, 0.42175)]]),
     "rect_302_300": ("RectY", rectangle(3.02, 3.00), ["Co"], [(0, 0, 0.5)]),
 }
 

@@ -76,16 +76,20 @@ def run(exe, tmp, tag, spec_a, spec_b, options):
 
 
 def by_class(groups, rows, back):
-    """{class key over the cells as given: row}."""
-    out = {}
-    for r in rows:
+    """{class key over the cells as given: row}, of the rows over the cells as
+    given; the rows over a primitive cell by their invariant columns under
+    the key None."""
+    out = {None: sorted(tuple(round(r[c], 6) for c in INVARIANT) for r in rows if r not in lfrun.over_given(rows))}
+    for r in lfrun.over_given(rows):
         PA, PB = back(*lfrun.row_matrices(r))
         out[groups.class_key(lo.canonical(PA, PB))] = r
     return out
 
 
 def same(checks, label, base, other, expect, columns, angle_columns=()):
-    for ck in sorted(set(base) | set(other)):
+    checks.check(len(base[None]) == len(other[None]),
+                 f"{label}: {len(base[None])} rows over a primitive cell, transformed {len(other[None])}")
+    for ck in sorted(set(base) - {None} | set(other) - {None}):
         if ck not in base or ck not in other:
             checks.check(False, f"{label}: class {ck} only {'as given' if ck in base else 'transformed'}")
             continue
@@ -108,7 +112,7 @@ def main():
     a, b, area, strain = PAIRS[pair]
     checks = Checks(f"invariance {case}")
     A, B = cells.load(a), cells.load(b)
-    opts = ["--max-area", repr(area), "--max-strain", repr(strain)]
+    opts = ["--max-area", repr(area), "--max-strain", repr(strain)] + cells.rectangular_symmetry(a, b)
     with tempfile.TemporaryDirectory() as tmp:
         for mode in ([], ["--no-symmetry"]):
             groups = lo.Classes(A, B, symmetry=not mode)
@@ -126,7 +130,7 @@ def main():
             elif transform == "scaled":
                 grow = lambda r: {**r, **{c: r[c] * 1.5625 for c in ("area_a", "area_b")},
                                   **{c: r[c] * 1.25 for c in ("len_a1", "len_a2", "len_b1", "len_b2")}}
-                big = ["--max-area", repr(area * 1.5625), "--max-strain", repr(strain)] + mode
+                big = ["--max-area", repr(area * 1.5625), "--max-strain", repr(strain)] + mode + cells.rectangular_symmetry(a, b)
                 by_vectors = lambda name: written(name, (np.array(cells.layer_data(name)[1]) * 1.25).tolist())
                 by_scale = lambda name: written(name, scale=1.25)
                 for tag, make in (("vectors", by_vectors), ("scale", by_scale)):
@@ -144,12 +148,12 @@ def main():
                 # only single correspondences keep the twist comparable
                 same(checks, label, base, other, moved, INVARIANT, ("twist_deg",) if mode else ())
             elif transform == "exchanged":
-                wide = ["--max-area", repr(area), "--max-strain", repr(1 / (1 - strain) - 1)] + mode
+                wide = ["--max-area", repr(area), "--max-strain", repr(1 / (1 - strain) - 1)] + mode + cells.rectangular_symmetry(a, b)
                 swapped = run(exe, tmp, "swap", written(b), written(a), wide)
                 forward_strain = lambda r: max(1 / (1 + r["strain_2"]) - 1, 1 - 1 / (1 + r["strain_1"]))
                 swapped = [r for r in swapped if forward_strain(r) <= strain * (1 - 1e-9)]
                 other = by_class(groups, swapped, lambda P, Q: (Q, P))
-                base = {k: r for k, r in base.items() if r["strain_max"] <= strain * (1 - 1e-9)}
+                base = by_class(groups, [r for r in base_rows if r["strain_max"] <= strain * (1 - 1e-9)], identity)
 
                 def inverted(r):
                     out = {**r, "strain_1": 1 / (1 + r["strain_2"]) - 1, "strain_2": 1 / (1 + r["strain_1"]) - 1}
@@ -162,7 +166,7 @@ def main():
                     same(checks, label, base, other, inverted, INVARIANT, ("twist_deg",))
                 else:
                     same(checks, label, base, other, inverted, INVARIANT)
-                    for ck in set(base) & set(other):
+                    for ck in set(base) & set(other) - {None}:
                         checks.check(abs(abs(other[ck]["twist_deg"]) - abs(base[ck]["twist_deg"])) <= 1e-9,
                                      f"{label}: class {ck}: |twist| {other[ck]['twist_deg']!r} vs {base[ck]['twist_deg']!r}")
     checks.done()

@@ -5,7 +5,13 @@
   programs(argv)         {name: path} from NAME=PATH arguments
   run_latticefit(exe, cell_a, cell_b, options, cwd)
                          runs it with --csv, returns the rows (dicts with
-                         numbers converted) and the captured run
+                         numbers converted; a row whose matrices are over a
+                         primitive cell latticefit wrote carries that cell as
+                         "primitive_a" / "primitive_b") and the captured run
+  over_given(rows)       the rows whose matrices are over the cells as given
+  over_primitive(rows, side, given)
+                         the integer Q with given = Q primitive (vectors as
+                         rows) for the primitive cell a row names
   row_key(row)           the canonical key of a row's matrices
   row_matrices(row)      (PA, PB) as integer arrays
   check_row(checks, A, B, row, label)
@@ -23,7 +29,7 @@ import lattice_oracle as lo
 
 INT_COLUMNS = ("n", "cells_a", "cells_b", "atoms_a", "atoms_b", "variants",
                "pa11", "pa12", "pa21", "pa22", "pb11", "pb12", "pb21", "pb22")
-TEXT_COLUMNS = ("tran_a", "tran_b")
+TEXT_COLUMNS = ("tran_a", "tran_b", "cell_a", "cell_b")
 ANGLE_COLUMNS = ("twist_deg", "twist_stacked_deg", "angle_a", "angle_b")
 NUMBER_COLUMNS = ("area_a", "area_b", "strain_max", "strain_1", "strain_2",
                   "layer_a_strain_1", "layer_a_strain_2", "layer_b_strain_1", "layer_b_strain_2",
@@ -75,6 +81,15 @@ def run_latticefit(exe, cell_a, cell_b, options, cwd):
     r = run([exe, *opts, "--csv", csv_path, cell_a, cell_b], cwd)
     with open(csv_path, newline="") as f:
         rows = [convert(row) for row in csv.DictReader(f)]
+    primitives = {}
+    out = opts[opts.index("--out") + 1] if "--out" in opts else "."
+    for row in rows:
+        for side, given in (("a", cell_a), ("b", cell_b)):
+            name = row.get(f"cell_{side}", given)
+            if name != given:
+                if name not in primitives:
+                    primitives[name] = lo.read_poscar(os.path.join(cwd, out, name))
+                row[f"primitive_{side}"] = primitives[name]
     return rows, r
 
 
@@ -92,6 +107,23 @@ def convert(row):
     return out
 
 
+def over_primitive(rows, side, given):
+    """Q (rows: the given cell's vectors over its primitive cell's) when some
+    row is over the primitive cell of that side, else the identity."""
+    prim = next((r[f"primitive_{side}"] for r in rows if f"primitive_{side}" in r), None)
+    if prim is None:
+        return np.eye(2, dtype=np.int64)
+    X = given.basis @ np.linalg.inv(prim.basis)  # both with vector 1 on +x
+    Q = np.rint(X).astype(np.int64)
+    if np.abs(X - Q).max() > 1e-6:
+        raise RuntimeError(f"the cell is no supercell of the primitive cell latticefit wrote: {X.tolist()}")
+    return Q
+
+
+def over_given(rows):
+    return [r for r in rows if "primitive_a" not in r and "primitive_b" not in r]
+
+
 def row_matrices(row):
     PA = np.array([[row["pa11"], row["pa12"]], [row["pa21"], row["pa22"]]], dtype=np.int64)
     PB = np.array([[row["pb11"], row["pb12"]], [row["pb21"], row["pb22"]]], dtype=np.int64)
@@ -107,7 +139,9 @@ def angle_diff(a, b):
 
 
 def check_row(checks, A, B, row, label):
-    """The row's numbers are those of its own matrices."""
+    """The row's numbers are those of its own matrices (over the primitive
+    cell the row names, where it names one)."""
+    A, B = row.get("primitive_a", A), row.get("primitive_b", B)
     PA, PB = row_matrices(row)
     ok = checks.check(lo.det2(PA) > 0 and lo.det2(PB) > 0, f"{label}: row {row['n']}: determinants not positive")
     if not ok:

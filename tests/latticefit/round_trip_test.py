@@ -5,7 +5,8 @@
 
 For the selected rows of a run: TRAN_A<n> / TRAN_B<n> hold the row's
 matrices (positive determinants, row 3 = 0 0 1); `cellgrow --pair` builds
-them without exchanging axes; `plystak` (vacuum 15, distance 3.3, origins
+them (over the primitive cell latticefit wrote, for a row that names one)
+without exchanging axes; `plystak` (vacuum 15, distance 3.3, origins
 0 0 0) writes a POSCAR whose in-plane cell, read by ASE, is the mean of the
 two supercells in the standard orientation that the row's lengths and angles
 give (1e-9 A); the deformation of each layer, fitted to its atoms and cell
@@ -79,6 +80,9 @@ def build(checks, exe, A_path, B_path, out, row, label):
         checks.check(head == "# TRANSFORMATION  MATRIX", f"{label}: {path}: header {head!r}")
         checks.check(m == [[*P[0], 0], [*P[1], 0], [0, 0, 1]], f"{label}: {path}: {m}, the row says {P.tolist()}")
     work = tempfile.mkdtemp(dir=out)
+    # a row over a primitive cell is built from the primitive cell latticefit wrote
+    A_path, B_path = (os.path.join(out, row[f"cell_{s}"]) if f"primitive_{s}" in row else p
+                      for s, p in (("a", A_path), ("b", B_path)))
     r = lfrun.run([exe["cellgrow"], "--pair", A_path, ta, B_path, tb], work)
     checks.check("crossed" not in r.stdout.decode(), f"{label}: row {n}: cellgrow exchanged B's axes")
     lfrun.run([exe["plystak"]], work, ANSWERS)

@@ -71,8 +71,9 @@ def main():
         pa = os.path.join(tmp, cells.EXAMPLES[a])
         pb = os.path.join(tmp, cells.EXAMPLES[b])
         rows, _ = lfrun.run_latticefit(exe["latticefit"], pa, pb,
-                                       ["--max-area", repr(area), "--max-strain", repr(MATCH_TOL), "--multiples"], tmp)
-    listed = {groups.class_key(lfrun.row_key(r)) for r in rows}
+                                       ["--max-area", repr(area), "--max-strain", repr(MATCH_TOL), "--multiples"] +
+                                       cells.rectangular_symmetry(a, b), tmp)
+    listed = {groups.class_key(lfrun.row_key(r)) for r in lfrun.over_given(rows)}
     for n, PA, PB in matches:
         checks.check(lo.det2(PB) > 0, f"{matcher} match {n}: paired matrices of opposite handedness")
         if lo.det2(PB) > 0:

@@ -80,8 +80,9 @@ def main():
     area = max(max(lo.det2(PA) * A.area, lo.det2(PB) * B.area) for PA, PB in zsl) * (1 + 1e-9)
     with tempfile.TemporaryDirectory() as tmp:
         pa, pb = cells.write(a, f"{tmp}/A"), cells.write(b, f"{tmp}/B")
-        rows, _ = lfrun.run_latticefit(exe, pa, pb, ["--max-area", repr(area), "--max-strain", repr(strain), "--multiples"], tmp)
-    listed = {groups.class_key(lfrun.row_key(r)): r for r in rows}
+        rows, _ = lfrun.run_latticefit(exe, pa, pb, ["--max-area", repr(area), "--max-strain", repr(strain), "--multiples"] +
+                                       cells.rectangular_symmetry(a, b), tmp)
+    listed = {groups.class_key(lfrun.row_key(r)): r for r in lfrun.over_given(rows)}
     zsl_classes = set()
     for PA, PB in zsl:
         ck = groups.class_key(lo.canonical(PA, PB))

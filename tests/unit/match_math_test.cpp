@@ -162,10 +162,10 @@ TEST(Symmetry, PointGroupsOfKnownLayers) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    const auto s = latticefit::find_symmetry(r.l, false);
+    const auto s = latticefit::find_symmetry(r.l, 0.01, false);
     EXPECT_EQ(s.rotations.size(), r.rotations);
     EXPECT_EQ(s.mirrors.size(), r.mirrors);
-    EXPECT_EQ(s.centrings.size(), r.centrings);
+    EXPECT_EQ(latticefit::find_centrings(r.l, 0.01).size(), r.centrings);
     // Each operation keeps the metric: W G W^T = G.
     const auto g = [&](const IMat2& w) {
       const Mat2 m = latticefit::apply(w, r.l.basis);
@@ -179,7 +179,7 @@ TEST(Symmetry, PointGroupsOfKnownLayers) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(g(w)[k], g0[k], 1e-9);
     }
     for (const auto& w : s.mirrors) EXPECT_EQ(latticefit::det(w), -1);
-    const auto only = latticefit::find_symmetry(r.l, true);
+    const auto only = latticefit::find_symmetry(r.l, 0.01, true);
     EXPECT_EQ(only.rotations.size(), 1u);
     EXPECT_TRUE(only.mirrors.empty());
   }
@@ -215,7 +215,7 @@ TEST(Centring, TheFractionItStandsFor) {
   };
   for (const auto& r : table) {
     SCOPED_TRACE(r.what);
-    const latticefit::Centring c = latticefit::exact_centring(r.l, r.t, latticefit::kPositionTolerance);
+    const latticefit::Centring c = latticefit::exact_centring(r.l.basis, r.l.sites.size(), r.t, 1e-3);
     EXPECT_EQ(latticefit::centring_text(c), r.text);
     EXPECT_EQ(latticefit::centring_value(c).x, r.value.x);
     EXPECT_EQ(latticefit::centring_value(c).y, r.value.y);

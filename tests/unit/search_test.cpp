@@ -37,7 +37,7 @@ Layer oblique() { return layer({2.7, 0.0, 0.9, 3.1}, {"X", "Y"}, {{0, 0.0, {0.0,
 
 // The ranked matches of a search, merged by the layers' symmetry.
 std::vector<Match> run(const Layer& a, const Layer& b, const Limits& lim, bool shortcuts) {
-  const auto sa = latticefit::find_symmetry(a, false), sb = latticefit::find_symmetry(b, false);
+  const auto sa = latticefit::find_symmetry(a, 0.01, false), sb = latticefit::find_symmetry(b, 0.01, false);
   latticefit::Shortcuts cut;
   if (shortcuts) cut = {sb.rotations.size(), sa.rotations};
   latticefit::Collector collect(a, b, lim, latticefit::structure_group(sa, sb, false), {}, cut.a_rotations);
