@@ -6,6 +6,7 @@
 
 #include <cmath>    // sqrt, ceil, floor
 #include <cstdint>  // int64_t
+#include <vector>   // the small unimodular matrices
 
 namespace latticefit {
 
@@ -65,6 +66,12 @@ IMat2 hermite(const IMat2& P, IMat2* w = nullptr);
 // and with two equally long vectors the obtuse form (u1 . u2 <= 0). Sets *w
 // to the unimodular W with result = W P when w is given.
 IMat2 reduce(const IMat2& P, const Mat2& L, IMat2* w = nullptr);
+
+// Every 2x2 matrix W with entries in {-1, 0, 1} and det W = +1 or -1. For
+// a reduced basis R (of either definition: Lagrange's or Zur's), every
+// reduced basis of its lattice is one of the W R: the vectors of the two
+// shortest lengths are combinations of R's rows with such coefficients.
+const std::vector<IMat2>& small_unimodular();
 
 // Calls visit(i, j) for every lattice point i L1 + j L2 of the closed disc
 // of radius r around c (L proper, r >= 0), and perhaps for a few points a

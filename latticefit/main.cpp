@@ -1,7 +1,7 @@
 // latticefit: every pair of supercells of two 2-D cells that fits within a
 // strain limit at some twist, merged into distinct structures, ranked, and
 // written as matrix files for cellgrow --pair.
-#include <cmath>       // isfinite, fabs, acos
+#include <cmath>       // isfinite, fmax, fmin
 #include <cstdio>      // fputs to standard error
 #include <cstdlib>     // exit
 #include <filesystem>  // the output directory, stale matrix files
@@ -23,7 +23,8 @@
 #include "report.h"
 #include "search.h"
 #include "symmetry.h"
-#include "textio.h"  // Failure, list_read
+#include "textio.h"  // Failure, list_read, edit::shortest
+#include "zsl.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ constexpr const char* kUsage =
     "  --symprec D        judge symmetry within D Angstrom (default 0.01): an\n"
     "                     operation takes the lattice vectors within D of lattice\n"
     "                     vectors and each atom within D of an atom of its species\n"
-    "  --zsl LEN:ANG      also require ZSL's test (lengths within LEN, angle within ANG)\n"
+    "  --zsl LEN:ANG      also require pymatgen's ZSL test (ratios of the reduced\n"
+    "                     vectors' lengths within 1 +- LEN, of their angles within\n"
+    "                     1 +- ANG)\n"
     "  -h, --help         print this help and exit\n"
     "  --version          print the version and exit\n"
     "\n"
@@ -101,7 +104,7 @@ struct Options {
   bool symmetry = true;
   double symprec = 0.01;  // Angstrom
   bool zsl = false;
-  double zsl_length = 0.0, zsl_angle_deg = 0.0;
+  ZslTolerances zsl_tolerances;
   std::string cell_a, cell_b;
 };
 
@@ -200,7 +203,7 @@ Options parse(int argc, char** argv) {
     } else if (a == "--zsl") {
       auto [len, ang] = pair_of(a, value());
       if (!(len >= 0.0 && ang >= 0.0)) bad_arguments("--zsl needs LEN >= 0 and ANG >= 0");
-      o.zsl = true, o.zsl_length = len, o.zsl_angle_deg = ang;
+      o.zsl = true, o.zsl_tolerances = {len, ang};
     } else {
       bad_arguments("unknown option " + a);
     }
@@ -215,21 +218,13 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-// ZSL's test on one correspondence: both pairs of vector lengths within a
-// relative amount, the angles between the two vectors within ANG degrees.
-bool passes_zsl(const Options& o, const Hit& h) {
-  const double r1 = norm(row1(h.v)) / norm(row1(h.u)) - 1.0, r2 = norm(row2(h.v)) / norm(row2(h.u)) - 1.0;
-  return std::fabs(r1) <= o.zsl_length * (1.0 + kLimitSlack) && std::fabs(r2) <= o.zsl_length * (1.0 + kLimitSlack) &&
-         std::fabs(angle_between_deg(h.u) - angle_between_deg(h.v)) <= o.zsl_angle_deg * (1.0 + kLimitSlack);
-}
-
 std::vector<Match> find_matches(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
                                 const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
   Collector collect(a, b, lim, group, o.rules, shortcuts_apply(lim) ? shortcuts.a_rotations : std::vector<IMat2>{});
   search(
       a, b, lim,
       [&](const Hit& h) {
-        if (!o.zsl || passes_zsl(o, h)) collect.add(h);
+        if (!o.zsl || passes_zsl(a, b, h.c, o.zsl_tolerances)) collect.add(h);
       },
       shortcuts);
   return collect.ranked();
@@ -237,7 +232,7 @@ std::vector<Match> find_matches(const Options& o, const Layer& a, const Layer& b
 
 // The nearest misses when nothing matched: the same search with the strain
 // limit doubled until three are found (from 10^-6 at least, up to 0.5),
-// the smallest mismatch first.
+// the smallest mismatch first, tied mismatches by fewer atoms.
 std::vector<Match> nearest_misses(const Options& o, const Layer& a, const Layer& b,
                                   const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
   constexpr double kLoosest = 0.5;
@@ -248,8 +243,7 @@ std::vector<Match> nearest_misses(const Options& o, const Layer& a, const Layer&
     if (candidate_estimate(a, b, lim) > kMaxCandidates) return found;  // too much work: what there is
     found = find_matches(o, a, b, lim, group, shortcuts);
     if (found.size() >= 3 || lim.max_strain == kLoosest) {
-      std::stable_sort(found.begin(), found.end(),
-                       [](const Match& x, const Match& y) { return x.strain_max < y.strain_max; });
+      rank_matches(found, RankOrder::strain_first);
       return found;
     }
   }

@@ -1,7 +1,9 @@
 #include "matches.h"
 
 #include <algorithm>  // sort, equal
-#include <cmath>      // fabs, llround
+#include <array>      // the entries of a choice in order
+#include <cmath>      // fabs, fmin
+#include <optional>   // the best choice so far
 
 #include "primitive.h"         // over_given: rows over the cell as given
 #include "supercell_matrix.h"  // crossed_match: when cellgrow --pair exchanges B's axes
@@ -25,14 +27,56 @@ IMat2 turned(const IMat2& m, bool obtuse) {
   return obtuse ? IMat2{-m.c, -m.d, m.a + m.c, m.b + m.d} : IMat2{m.c, m.d, -m.a, -m.b};
 }
 
-// Twists that differ by less than this (degrees) are the same twist: the
+// Twists that differ by at most this (degrees) are the same twist: the
 // polar decomposition of a twist and of its mirror image differ in the last
-// bits. Mismatches are compared to 12 significant digits alike.
-constexpr double kTwistGrain = 1e-9;
+// bits. Mismatches agree to a relative kStrainTie (kStrainFloor near zero).
+constexpr double kTwistTie = 1e-9;
+constexpr double kStrainTie = 1e-9, kStrainFloor = 1e-12;
 
-// |twist| and the mismatch counted in their grains, for exact comparison.
-std::int64_t twist_grain(double t) { return std::llround(std::fabs(t) / kTwistGrain); }
-std::int64_t strain_grain(double e) { return std::llround(e * 1e12); }
+// For each value, the number of its tie group: the values in ascending
+// order, each group opened by the smallest value not yet in one and
+// holding every value within rel * |that value| + floor of it. Groups are
+// numbered in ascending order, so comparing numbers compares values with
+// ties made equal (a strict weak order, unlike a comparison with slack).
+std::vector<std::size_t> tie_groups(const std::vector<double>& v, double rel, double floor) {
+  std::vector<std::size_t> order(v.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&v](std::size_t x, std::size_t y) { return v[x] < v[y]; });
+  std::vector<std::size_t> group(v.size());
+  std::size_t g = 0;
+  double first = 0.0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const double x = v[order[k]];
+    if (k == 0 || x - first > rel * std::fabs(first) + floor) {
+      if (k > 0) ++g;
+      first = x;
+    }
+    group[order[k]] = g;
+  }
+  return group;
+}
+
+// Whether W R (W one of small_unimodular) is a reduced basis like the
+// reduced basis R: the same two lengths, |u1 . u2| <= |u1|^2 / 2, to a
+// relative 1e-12.
+bool same_reduced(const Mat2& r, const Mat2& w) {
+  constexpr double kTie = 1e-12;
+  const Vec2 r1 = row1(r), r2 = row2(r), w1 = row1(w), w2 = row2(w);
+  const double n1 = dot(r1, r1), n2 = dot(r2, r2), m1 = dot(w1, w1), m2 = dot(w2, w2);
+  return std::fabs(m1 - n1) <= kTie * n1 && std::fabs(m2 - n2) <= kTie * n2 &&
+         std::fabs(dot(w1, w2)) <= 0.5 * m1 * (1.0 + kTie);
+}
+
+// The side of 90 degrees an angle lies on: -1 obtuse, +1 acute, 0 right
+// (to a relative 1e-12).
+int side_of_right_angle(const Mat2& m) {
+  const double d = dot(row1(m), row2(m)), scale = norm(row1(m)) * norm(row2(m));
+  return std::fabs(d) <= 1e-12 * scale ? 0 : (d > 0.0 ? 1 : -1);
+}
+
+std::int64_t distance_to_identity(const IMat2& p) {
+  return (p.a - 1) * (p.a - 1) + p.b * p.b + p.c * p.c + (p.d - 1) * (p.d - 1);
+}
 
 // Rows of a supercell as they are written, and the cell they are over.
 struct Written {
@@ -83,6 +127,13 @@ void Collector::add(const Hit& h) {
   Class cls;
   cls.key = variants.front().key;
   const auto id = static_cast<std::uint32_t>(classes_.size());
+  // The variants inside the twist window, each key once.
+  struct Shown {
+    double twist;
+    const Key* key;
+    bool fits;  // the rows fit in the cells as given
+  };
+  std::vector<Shown> shown;
   bool walked = true;  // for the sublattice of A of this run of keys (sorted, they come together)
   for (std::size_t v = 0; v < variants.size(); ++v) {
     const Key& k = variants[v].key;
@@ -91,27 +142,67 @@ void Collector::add(const Hit& h) {
     if (!same_a) walked = walked_.empty() || smallest_of_its_turns({k[0], k[1], k[2], k[3]}, walked_);
     if (walked) seen_.insert(k, id);  // remembered only where the search can meet it again
     const double tw = correspondence_twist(a_, b_, variants[v].c);
-    if (!twist_allowed(lim_, tw)) continue;
-    ++cls.variants;
-    const std::int64_t q = twist_grain(tw), qb = twist_grain(cls.best_twist);
-    const bool positive = tw > -kTwistGrain, best_positive = cls.best_twist > -kTwistGrain;
-    // Among variants of one twist, one that fits in the cells as given.
-    const bool fits = fits_given(a_, b_, variants[v].c);
-    const bool better =
-        cls.variants == 1 || q < qb ||
-        (q == qb && (positive != best_positive ? positive : fits != cls.best_fits ? fits : k < cls.best_key));
-    if (better) cls.best_twist = tw, cls.best_key = k, cls.best_fits = fits;
+    if (twist_allowed(lim_, tw)) shown.push_back({tw, &k, fits_given(a_, b_, variants[v].c)});
+  }
+  cls.variants = static_cast<std::int64_t>(shown.size());
+  // The representative: the smallest |twist|, then a twist >= 0, then one
+  // whose rows fit in the cells as given, then the smallest key, twists
+  // within kTwistTie of the smallest |twist| tied.
+  if (!shown.empty()) {
+    double least = std::fabs(shown.front().twist);
+    for (const Shown& x : shown) least = std::fmin(least, std::fabs(x.twist));
+    const Shown* best = nullptr;
+    for (const Shown& x : shown) {
+      if (std::fabs(x.twist) - least > kTwistTie) continue;
+      const bool positive = x.twist >= -kTwistTie;
+      const bool best_positive = best && best->twist >= -kTwistTie;
+      if (!best || (positive != best_positive ? positive : x.fits != best->fits ? x.fits : *x.key < *best->key))
+        best = &x;
+    }
+    cls.best_twist = best->twist, cls.best_key = *best->key;
   }
   classes_.push_back(cls);
+}
+
+Correspondence written_basis(const Mat2& basis_a, const Correspondence& c) {
+  IMat2 w;
+  const IMat2 r = reduce(c.pa, basis_a, &w);
+  const Mat2 ur = apply(r, basis_a);
+  const int cell_side = side_of_right_angle(basis_a);
+  struct Choice {
+    int off_side;  // 1 when the angle lies on the other side of 90 degrees than the cell's
+    std::int64_t da, db;
+    Correspondence c;
+  };
+  auto before = [](const Choice& x, const Choice& y) {
+    if (x.off_side != y.off_side) return x.off_side < y.off_side;
+    if (x.da != y.da) return x.da < y.da;
+    if (x.db != y.db) return x.db < y.db;
+    const std::array<std::int64_t, 8> kx{x.c.pa.a, x.c.pa.b, x.c.pa.c, x.c.pa.d, x.c.pb.a, x.c.pb.b, x.c.pb.c, x.c.pb.d},
+        ky{y.c.pa.a, y.c.pa.b, y.c.pa.c, y.c.pa.d, y.c.pb.a, y.c.pb.b, y.c.pb.c, y.c.pb.d};
+    return kx < ky;
+  };
+  const IMat2 rb = mul(w, c.pb);
+  std::optional<Choice> best;
+  for (const IMat2& v : small_unimodular()) {
+    if (det(v) != 1) continue;
+    const IMat2 pa = mul(v, r);
+    const Mat2 u = apply(pa, basis_a);
+    if (!same_reduced(ur, u)) continue;
+    const int side = side_of_right_angle(u);
+    const IMat2 pb = mul(v, rb);
+    const Choice x{side != 0 && cell_side != 0 && side != cell_side ? 1 : 0, distance_to_identity(pa),
+                   distance_to_identity(pb), {pa, pb}};
+    if (!best || before(x, *best)) best = x;
+  }
+  return best->c;  // v = I is always one of them
 }
 
 Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
   Match m;
   // The numbers are those of the cells as read, which cellgrow builds from.
   const Mat2 &la = read_basis(a), &lb = read_basis(b);
-  IMat2 w;
-  m.c.pa = reduce(c.pa, la, &w);
-  m.c.pb = mul(w, c.pb);
+  m.c = written_basis(la, c);
   Mat2 u = apply(m.c.pa, la), v = apply(m.c.pb, lb);
   Written wa = written(a, m.c.pa), wb = written(b, m.c.pb);
   if (supercell_matrix::crossed_match(*wa.cell, as_file(wa.p), *wb.cell, as_file(wb.p))) {
@@ -128,11 +219,10 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
   m.strain = lattice::strain(f);
   m.strain_max = mismatch(m.strain);
   m.twist_deg = twist_deg(f);
-  if (std::fabs(m.twist_deg) < kTwistGrain) m.twist_deg = 0.0;  // aligned, not -1e-15
+  if (std::fabs(m.twist_deg) < kTwistTie) m.twist_deg = 0.0;  // aligned, not -1e-15
   m.biot = biot_strain(f, row1(u));
-  // Cell vector 1 over the supercell rows: row 1 of P^-1, here times det P.
-  m.stacked = stacked_cell(u, v, {static_cast<double>(m.c.pa.d), static_cast<double>(-m.c.pa.b)},
-                           {static_cast<double>(m.c.pb.d), static_cast<double>(-m.c.pb.b)});
+  m.stacked = stacked_cell(u, v);
+  if (std::fabs(m.stacked.twist_deg) < kTwistTie) m.stacked.twist_deg = 0.0;
   m.len_a1 = norm(row1(u)), m.len_a2 = norm(row2(u)), m.angle_a = angle_between_deg(u);
   m.len_b1 = norm(row1(v)), m.len_b2 = norm(row2(v)), m.angle_b = angle_between_deg(v);
   m.c = {wa.p, wb.p};
@@ -141,14 +231,31 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
   return m;
 }
 
-bool ranks_before(const Match& x, const Match& y) {
-  const std::int64_t ax = x.atoms_a + x.atoms_b, ay = y.atoms_a + y.atoms_b;
-  if (ax != ay) return ax < ay;
-  const std::int64_t ex = strain_grain(x.strain_max), ey = strain_grain(y.strain_max);
-  if (ex != ey) return ex < ey;
-  const std::int64_t tx = twist_grain(x.twist_deg), ty = twist_grain(y.twist_deg);
-  if (tx != ty) return tx < ty;
-  return x.key < y.key;
+void rank_matches(std::vector<Match>& matches, RankOrder order) {
+  const std::size_t n = matches.size();
+  std::vector<double> strain(n), twist(n);
+  for (std::size_t k = 0; k < n; ++k) strain[k] = matches[k].strain_max, twist[k] = std::fabs(matches[k].twist_deg);
+  const std::vector<std::size_t> sg = tie_groups(strain, kStrainTie, kStrainFloor), tg = tie_groups(twist, 0.0, kTwistTie);
+  struct Rank {
+    std::int64_t first, second;
+    std::size_t twist;
+    const Match* m;
+  };
+  std::vector<Rank> ranks(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::int64_t atoms = matches[k].atoms_a + matches[k].atoms_b, s = static_cast<std::int64_t>(sg[k]);
+    ranks[k] = order == RankOrder::atoms_first ? Rank{atoms, s, tg[k], &matches[k]} : Rank{s, atoms, tg[k], &matches[k]};
+  }
+  std::sort(ranks.begin(), ranks.end(), [](const Rank& x, const Rank& y) {
+    if (x.first != y.first) return x.first < y.first;
+    if (x.second != y.second) return x.second < y.second;
+    if (x.twist != y.twist) return x.twist < y.twist;
+    return x.m->key < y.m->key;
+  });
+  std::vector<Match> out;
+  out.reserve(n);
+  for (const Rank& r : ranks) out.push_back(*r.m);
+  matches = std::move(out);
 }
 
 std::vector<Match> Collector::ranked() const {
@@ -164,7 +271,7 @@ std::vector<Match> Collector::ranked() const {
     m.variants = cls.variants;
     out.push_back(m);
   }
-  std::sort(out.begin(), out.end(), ranks_before);
+  rank_matches(out, RankOrder::atoms_first);
   return out;
 }
 

@@ -1,7 +1,9 @@
 // From raw correspondences to the rows the program reports: equivalent
 // ones merged into one class with a representative and a count of
 // variants, multiples dropped, each written in the basis the matrix files
-// use, and the classes ranked by atoms, mismatch, |twist| and key.
+// use, and the classes ranked by atoms, mismatch, |twist| and key (or, for
+// the nearest misses, mismatch first), with values that agree to a relative
+// 1e-9 counted as tied.
 #pragma once
 
 #include <cstdint>        // int64_t
@@ -57,9 +59,8 @@ class Collector {
 
  private:
   struct Class {
-    double best_twist;
+    double best_twist = 0.0;
     Key best_key, key;
-    bool best_fits = false;  // the representative's rows fit in the cells as given
     std::int64_t variants = 0;
   };
   const Layer& a_;
@@ -76,15 +77,29 @@ class Collector {
 // The twist of a correspondence, from the cells' bases.
 double correspondence_twist(const Layer& a, const Layer& b, const Correspondence& c);
 
+// The basis a match is written in: among the reduced bases of A's
+// supercell (|u1| <= |u2|, |u1 . u2| <= |u1|^2 / 2, det > 0; they differ
+// only where lengths tie), the one whose angle lies on the side of 90
+// degrees that the cell's own angle lies on (a 120 degree cell gives 120
+// degree supercells), then the one whose P_A lies nearest the identity
+// (the sum of the squares of P_A - I), then P_B, then the smallest entries
+// of P_A and P_B in order: the identity whenever it is one of them. Returns
+// the correspondence in that basis (the same rows operations on P_B).
+Correspondence written_basis(const Mat2& basis_a, const Correspondence& c);
+
 // The reported row of one correspondence (rows over the cells the search
-// uses): its basis reduced on A's side, written over each cell as given
-// where it is a sublattice of it (else over the primitive cell), turned by a
-// quarter if cellgrow --pair would exchange B's axes of the cells and
-// matrices so written, and every quantity of the row.
+// uses, basis_a being A's lattice as read): in its written basis, written
+// over each cell as given where it is a sublattice of it (else over the
+// primitive cell), turned by a quarter if cellgrow --pair would exchange B's
+// axes of the cells and matrices so written, and every quantity of the row.
 Match describe_match(const Layer& a, const Layer& b, const Correspondence& c);
 
-// Ranking: total atoms, mismatch (to 12 digits), |twist| (to 1e-9 degrees),
-// key.
-bool ranks_before(const Match& x, const Match& y);
+// The orders of the rows: the matches by total atoms, then mismatch, then
+// |twist|, then key; the nearest misses by mismatch, then total atoms, then
+// |twist|, then key. Mismatches that agree to a relative 1e-9 (or 1e-12
+// near zero) are tied, and so are |twist| values within 1e-9 degrees: the
+// values sorted, each run of values within that of the run's smallest.
+enum class RankOrder { atoms_first, strain_first };
+void rank_matches(std::vector<Match>& matches, RankOrder order);
 
 }  // namespace latticefit

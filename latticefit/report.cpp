@@ -1,7 +1,9 @@
 #include "report.h"
 
-#include <array>  // rows of items
-#include <cmath>  // fabs
+#include <array>         // rows of items
+#include <charconv>      // to_chars, from_chars: the 12-digit decimal of a value
+#include <cmath>         // fabs, isfinite, nextafter
+#include <limits>        // epsilon, infinity
 
 #include "centring.h"  // centrings as their fractions
 #include "textio.h"    // write_formatted, kConsoleOut, edit::shortest
@@ -18,9 +20,31 @@ void line(int unit, std::string_view text) {
 
 std::string num(double v) {
   std::string s;
-  textio::edit::shortest(s, v);
+  textio::edit::shortest(s, v == 0.0 ? 0.0 : v);  // no negative zero
   return s;
 }
+
+// The value a match's number is shown as: within kSnapUlps units in the
+// last place of a decimal of 12 significant digits, that decimal's double
+// (a 60 degree twist computed as 60.00000000000001 is 60); a strain, a
+// difference from 1 (zero_scale 1), within kSnapUlps units of 1's last
+// place of zero is 0; zero is never negative. Every other value is kept: a
+// value that is not such a decimal lies within 4 units of one only by
+// chance (about one in 10^3), and then moves by those few units.
+constexpr double kSnapUlps = 4.0;
+double shown(double v, double zero_scale = 0.0) {
+  if (!std::isfinite(v)) return v;
+  if (std::fabs(v) <= kSnapUlps * std::numeric_limits<double>::epsilon() * zero_scale || v == 0.0) return 0.0;
+  char buf[40];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 11).ptr;
+  double y = v;
+  std::from_chars(buf, end, y);
+  const double ulp = std::nextafter(std::fabs(y), std::numeric_limits<double>::infinity()) - std::fabs(y);
+  return std::fabs(v - y) <= kSnapUlps * ulp ? y : v;
+}
+
+// A strain as shown.
+double strain_shown(double e) { return shown(e, 1.0); }
 
 std::string json_string(const std::string& s) {
   std::string out = "\"";
@@ -60,26 +84,26 @@ std::vector<Field> fields(const Match& m, std::size_t n, std::size_t written) {
           {"cells_b", i(m.cells_b)},
           {"atoms_a", i(m.atoms_a)},
           {"atoms_b", i(m.atoms_b)},
-          {"area_a", num(m.area_a)},
-          {"area_b", num(m.area_b)},
-          {"twist_deg", num(m.twist_deg)},
-          {"twist_stacked_deg", num(s.twist_deg)},
-          {"strain_max", num(m.strain_max)},
-          {"strain_1", num(m.strain.e1)},
-          {"strain_2", num(m.strain.e2)},
-          {"exx", num(m.biot.exx)},
-          {"eyy", num(m.biot.eyy)},
-          {"exy", num(m.biot.exy)},
-          {"layer_a_strain_1", num(s.layer_a.e1)},
-          {"layer_a_strain_2", num(s.layer_a.e2)},
-          {"layer_b_strain_1", num(s.layer_b.e1)},
-          {"layer_b_strain_2", num(s.layer_b.e2)},
-          {"len_a1", num(m.len_a1)},
-          {"len_a2", num(m.len_a2)},
-          {"angle_a", num(m.angle_a)},
-          {"len_b1", num(m.len_b1)},
-          {"len_b2", num(m.len_b2)},
-          {"angle_b", num(m.angle_b)},
+          {"area_a", num(shown(m.area_a))},
+          {"area_b", num(shown(m.area_b))},
+          {"twist_deg", num(shown(m.twist_deg))},
+          {"twist_stacked_deg", num(shown(s.twist_deg))},
+          {"strain_max", num(strain_shown(m.strain_max))},
+          {"strain_1", num(strain_shown(m.strain.e1))},
+          {"strain_2", num(strain_shown(m.strain.e2))},
+          {"exx", num(strain_shown(m.biot.exx))},
+          {"eyy", num(strain_shown(m.biot.eyy))},
+          {"exy", num(strain_shown(m.biot.exy))},
+          {"layer_a_strain_1", num(strain_shown(s.layer_a.e1))},
+          {"layer_a_strain_2", num(strain_shown(s.layer_a.e2))},
+          {"layer_b_strain_1", num(strain_shown(s.layer_b.e1))},
+          {"layer_b_strain_2", num(strain_shown(s.layer_b.e2))},
+          {"len_a1", num(shown(m.len_a1))},
+          {"len_a2", num(shown(m.len_a2))},
+          {"angle_a", num(shown(m.angle_a))},
+          {"len_b1", num(shown(m.len_b1))},
+          {"len_b2", num(shown(m.len_b2))},
+          {"angle_b", num(shown(m.angle_b))},
           {"variants", i(m.variants)},
           {"pa11", i(m.c.pa.a)},
           {"pa12", i(m.c.pa.b)},
@@ -135,9 +159,11 @@ void print_rows(const Inputs& in, const std::vector<Match>& rows, std::size_t co
     const std::string n = std::to_string(k + 1), ca = std::to_string(m.cells_a), cb = std::to_string(m.cells_b),
                       atoms = std::to_string(m.atoms_a + m.atoms_b);
     const std::array<textio::Item, 17> items{
-        textio::Item(n), textio::Item(ca), textio::Item(cb), textio::Item(atoms), m.area_a, m.area_b, m.twist_deg,
-        m.strain.e1 * 100.0, m.strain.e2 * 100.0, m.stacked.layer_a.e1 * 100.0,
-        m.stacked.layer_a.e2 * 100.0, m.stacked.layer_b.e1 * 100.0, m.stacked.layer_b.e2 * 100.0, m.len_a1, m.len_a2, m.angle_a, textio::Item(tail)};
+        textio::Item(n), textio::Item(ca), textio::Item(cb), textio::Item(atoms), shown(m.area_a), shown(m.area_b),
+        shown(m.twist_deg), strain_shown(m.strain.e1) * 100.0, strain_shown(m.strain.e2) * 100.0,
+        strain_shown(m.stacked.layer_a.e1) * 100.0, strain_shown(m.stacked.layer_a.e2) * 100.0,
+        strain_shown(m.stacked.layer_b.e1) * 100.0, strain_shown(m.stacked.layer_b.e2) * 100.0, shown(m.len_a1),
+        shown(m.len_a2), shown(m.angle_a), textio::Item(tail)};
     textio::write_formatted(kConsoleOut, row, items);
   }
 }

@@ -51,7 +51,7 @@ Biot biot_strain(const lattice::Deformation2& D, Vec2 u1) {
           (qc * qc - qs * qs) * e12 + qc * qs * (e22 - e11)};
 }
 
-StackedCell stacked_cell(const Mat2& U, const Mat2& V, Vec2 cell1_over_a, Vec2 cell1_over_b) {
+StackedCell stacked_cell(const Mat2& U, const Mat2& V) {
   const lattice::LatticeMatrix su = lattice::standard_orientation(as_lattice(U));
   const lattice::LatticeMatrix sv = lattice::standard_orientation(as_lattice(V));
   lattice::LatticeMatrix mean = su;
@@ -61,10 +61,11 @@ StackedCell stacked_cell(const Mat2& U, const Mat2& V, Vec2 cell1_over_a, Vec2 c
   out.mean = in_plane(mean);
   out.layer_a = lattice::strain(lattice::deformation(su, mean));
   out.layer_b = lattice::strain(lattice::deformation(sv, mean));
-  const Mat2& m = out.mean;
-  const Vec2 a1{cell1_over_a.x * m.a + cell1_over_a.y * m.c, cell1_over_a.x * m.b + cell1_over_a.y * m.d};
-  const Vec2 b1{cell1_over_b.x * m.a + cell1_over_b.y * m.c, cell1_over_b.x * m.b + cell1_over_b.y * m.d};
-  out.twist_deg = wrap_deg(angle_deg(b1) - angle_deg(a1));
+  // The rotation of G_X: that of F_X after the turn by minus the angle of
+  // the supercell's vector 1.
+  const double turn_a = out.layer_a.rotation_degrees - angle_deg(row1(U));
+  const double turn_b = out.layer_b.rotation_degrees - angle_deg(row1(V));
+  out.twist_deg = wrap_deg(turn_b - turn_a);
   return out;
 }
 

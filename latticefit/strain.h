@@ -38,14 +38,19 @@ Biot biot_strain(const lattice::Deformation2& F, Vec2 u1);
 
 // What the stacked cell does to the layers: the mean M of the two supercells
 // turned to the standard orientation, the principal strains of A and of B on
-// the way to M, and the twist of B's cell vector 1 against A's in M, given
-// rows 1 of the adjugates of P_A and P_B (the cell's vector 1 over the
-// supercell's rows, times the determinant).
+// the way to M, and the twist of B against A there, given the supercells U
+// and V in their layers' frames (each cell's vector 1 along +x). The twist
+// is canonical: layer X reaches the stacked cell by G_X = F_X T_X (T_X the
+// turn of its supercell to the standard orientation, F_X the deformation
+// onto M), and the twist is the angle of the rotation in G_B's polar
+// decomposition minus that in G_A's. It does not depend on which lattice
+// vectors are looked at (under shear the angle between two carried vectors
+// does); without shear it is the angle from A's vector 1 to B's.
 struct StackedCell {
   Mat2 mean;
   lattice::Strain2 layer_a, layer_b;
   double twist_deg = 0.0;
 };
-StackedCell stacked_cell(const Mat2& U, const Mat2& V, Vec2 cell1_over_a, Vec2 cell1_over_b);
+StackedCell stacked_cell(const Mat2& U, const Mat2& V);
 
 }  // namespace latticefit

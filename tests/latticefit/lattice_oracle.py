@@ -191,6 +191,21 @@ def point_ops(cell, tol=1e-5):
     return rotations, mirrors
 
 
+def _tuple(W):
+    return ((int(W[0][0]), int(W[0][1])), (int(W[1][0]), int(W[1][1])))
+
+
+def _mul(P, W):
+    """P W for 2x2 matrices as nested tuples."""
+    return ((P[0][0] * W[0][0] + P[0][1] * W[1][0], P[0][0] * W[0][1] + P[0][1] * W[1][1]),
+            (P[1][0] * W[0][0] + P[1][1] * W[1][0], P[1][0] * W[0][1] + P[1][1] * W[1][1]))
+
+
+def _swap(P):
+    """FLIP P: the rows exchanged."""
+    return (P[1], P[0])
+
+
 class Classes:
     """Equivalence classes of correspondences for one pair of layers.
 
@@ -208,12 +223,17 @@ class Classes:
         """Every canonical key equivalent to key (a frozenset)."""
         if key in self._orbit:
             return self._orbit[key]
+        # 2x2 integer matrices as nested tuples: numpy's overhead on arrays this
+        # small is most of the work otherwise.
+        rot_a, rot_b = [_tuple(W) for W in self.rotA], [_tuple(W) for W in self.rotB]
+        mir = [(_tuple(MA), _tuple(MB)) for MA in self.mirA for MB in self.mirB]
         seen, todo = {key}, [key]
         while todo:
-            PA, PB = split(todo.pop())
-            images = [canonical(PA @ W, PB) for W in self.rotA]
-            images += [canonical(PA, PB @ W) for W in self.rotB]
-            images += [canonical(FLIP @ PA @ MA, FLIP @ PB @ MB) for MA in self.mirA for MB in self.mirB]
+            k = todo.pop()
+            PA, PB = ((k[0], k[1]), (k[2], k[3])), ((k[4], k[5]), (k[6], k[7]))
+            images = [canonical(_mul(PA, W), PB) for W in rot_a]
+            images += [canonical(PA, _mul(PB, W)) for W in rot_b]
+            images += [canonical(_swap(_mul(PA, MA)), _swap(_mul(PB, MB))) for MA, MB in mir]
             for k in images:
                 if k not in seen:
                     seen.add(k)
@@ -276,15 +296,17 @@ def geometry(A, B, PA, PB):
     FB = M @ np.linalg.inv(SV)
     la1, la2, _ = principal(FA)
     lb1, lb2, _ = principal(FB)
-    a1 = FA @ rot(-phiu) @ A.basis[0]
-    b1 = FB @ rot(-phiv) @ B.basis[0]
+    # Each layer reaches the stacked cell by G = F_X rot(-phi): B's twist
+    # against A there is the difference of the rotations of their polar
+    # decompositions (no vector of either lattice singled out).
+    turn_a, turn_b = principal(FA @ rot(-phiu))[2], principal(FB @ rot(-phiv))[2]
     na, nb = det2(np.rint(PA).astype(np.int64)), det2(np.rint(PB).astype(np.int64))
     return {
         "cells_a": na, "cells_b": nb,
         "atoms_a": na * A.natoms, "atoms_b": nb * B.natoms,
         "area_a": float(np.linalg.det(U)), "area_b": float(np.linalg.det(V)),
         "twist_deg": wrap_deg(theta),
-        "twist_stacked_deg": angle_between(a1, b1),
+        "twist_stacked_deg": wrap_deg(turn_b - turn_a),
         "strain_max": max(s1 - 1, 1 - s2), "strain_1": s1 - 1, "strain_2": s2 - 1,
         "layer_a_strain_1": la1 - 1, "layer_a_strain_2": la2 - 1,
         "layer_b_strain_1": lb1 - 1, "layer_b_strain_2": lb2 - 1,

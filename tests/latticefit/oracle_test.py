@@ -76,7 +76,9 @@ for a, b, area, strain, expected in CLASSES:
 
 # The sheared graphene/MoS2 72:43 match: of its variants (the choices of
 # supercell vector 1), one has the polar twist 11.6717, the stacked twist
-# 11.6743, layer A's principal strains +0.533 % / -1.251 % and the axial
+# 11.6718 (the angle between the carried vectors 1 of the cells would be
+# 11.6743, and other lattice vectors of the same layers give 10.80 to
+# 12.54), layer A's principal strains +0.533 % / -1.251 % and the axial
 # strains -0.9453 % / +0.3480 % that cellgrow prints.
 found = bf.correspondences(gr, mos2, 400.0, 0.05, cells=(72, 43))
 
@@ -86,7 +88,7 @@ def axial(g):
 
 
 hits = [g for g in found.values()
-        if abs(g["twist_deg"] - 11.6717) < 5e-5 and abs(g["twist_stacked_deg"] - 11.6743) < 5e-5
+        if abs(g["twist_deg"] - 11.6717) < 5e-5 and abs(g["twist_stacked_deg"] - 11.67176) < 5e-6
         and abs(g["layer_a_strain_1"] - 0.00533) < 5e-6 and abs(g["layer_a_strain_2"] + 0.01251) < 5e-6
         and abs(axial(g)[0] + 0.009453) < 5e-7 and abs(axial(g)[1] - 0.003480) < 5e-7]
 checks.check(bool(hits), "72:43: no variant with the twists and strains of the sheared match")

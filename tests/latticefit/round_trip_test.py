@@ -11,7 +11,9 @@ without exchanging axes; `plystak` (vacuum 15, distance 3.3, origins
 two supercells in the standard orientation that the row's lengths and angles
 give (1e-9 A); the deformation of each layer, fitted to its atoms and cell
 in POSCAR against its supercell, has the row's principal strains, and the
-cell vectors a1 and b1 carried along are turned by the row's stacked twist.
+rotation of B's layer against A's (each the rotation in the polar
+decomposition of the map from its cell file to POSCAR) is the row's stacked
+twist.
 """
 import os
 import sys
@@ -69,6 +71,19 @@ def deformation(before, after, cell_before, cell_after):
     return X.T
 
 
+def layer_turn(cell_path, P, supercell, F):
+    """The angle (degrees) of the rotation in the polar decomposition of the
+    map from the cell file's frame to the stacked cell, plus the angle of
+    the cell's vector 1 in its file."""
+    cell = np.array(ase.io.read(cell_path, format="vasp").cell)[:2, :2]
+    # Rows: the supercell's vectors in the cell's frame, and as cellgrow wrote them.
+    X, *_ = np.linalg.lstsq(P.astype(float) @ cell, np.array(supercell.cell)[:2, :2], rcond=None)
+    G = F @ X.T
+    Uo, _, Vt = np.linalg.svd(G)
+    R = Uo @ Vt
+    return np.degrees(np.arctan2(R[1, 0], R[0, 0])) + np.degrees(np.arctan2(cell[0, 1], cell[0, 0]))
+
+
 def build(checks, exe, A_path, B_path, out, row, label):
     n = row["n"]
     ta, tb = os.path.join(out, f"TRAN_A{n}"), os.path.join(out, f"TRAN_B{n}")
@@ -102,9 +117,13 @@ def build(checks, exe, A_path, B_path, out, row, label):
         checks.check(abs(s[0] - 1 - row[f"layer_{side}_strain_1"]) <= 1e-9 and abs(s[1] - 1 - row[f"layer_{side}_strain_2"]) <= 1e-9,
                      f"{label}: row {n}: layer {side} strains measured {s - 1}, row "
                      f"{row[f'layer_{side}_strain_1']} {row[f'layer_{side}_strain_2']}")
-    a1 = FA @ (np.linalg.inv(PA.astype(float))[0] @ np.array(sa.cell)[:2, :2])
-    b1 = FB @ (np.linalg.inv(PB.astype(float))[0] @ np.array(sb.cell)[:2, :2])
-    twist = lo.angle_between(a1, b1)
+    # Each layer's way from its unit cell (as in its file) to the POSCAR:
+    # the turn cellgrow gives the supercell, then the fitted deformation;
+    # the twist is the difference of the rotations of their polar
+    # decompositions, counted from each cell's vector 1.
+    turn_a = layer_turn(A_path, PA, sa, FA)
+    turn_b = layer_turn(B_path, PB, sb, FB)
+    twist = lo.wrap_deg(turn_b - turn_a)
     checks.check(lfrun.angle_diff(twist, row["twist_stacked_deg"]) <= 1e-9,
                  f"{label}: row {n}: stacked twist measured {twist!r}, row {row['twist_stacked_deg']!r}")
 

@@ -89,19 +89,27 @@ TEST(StackedCell, MeanOfTheStandardCells) {
   // Two squares of sides 1.0 and 1.1 at 30 degrees: plystak's mean has side
   // 1.05, each layer strained isotropically, and the twist stays 30 degrees.
   const Mat2 a{1.0, 0.0, 0.0, 1.0}, b = turned(Mat2{1.1, 0.0, 0.0, 1.1}, -30.0);
-  const auto s = latticefit::stacked_cell(a, b, {1.0, 0.0}, {1.0, 0.0});
+  const auto s = latticefit::stacked_cell(a, b);
   EXPECT_NEAR(s.mean.a, 1.05, 1e-15);
   EXPECT_NEAR(s.mean.d, 1.05, 1e-15);
   EXPECT_NEAR(s.layer_a.e1, 0.05, 1e-14);
   EXPECT_NEAR(s.layer_a.e2, 0.05, 1e-14);
   EXPECT_NEAR(s.layer_b.e1, 1.05 / 1.1 - 1.0, 1e-14);
   EXPECT_NEAR(s.layer_b.e2, 1.05 / 1.1 - 1.0, 1e-14);
-  // B's cell vector 1 is its supercell vector 1 (both 1 x 1), lying along A's.
-  EXPECT_NEAR(s.twist_deg, 0.0, 1e-12);
-  // 2 x 1 of A on a cell whose vector 1 is a diagonal: the cell vectors
-  // are 45 degrees apart in the stacked cell.
-  const auto t = latticefit::stacked_cell(Mat2{2.0, 0.0, 0.0, 1.0}, Mat2{2.0, 0.0, 0.0, 1.0}, {1.0, 0.0}, {1.0, 1.0});
-  EXPECT_NEAR(t.twist_deg, std::atan2(1.0, 2.0) * 180.0 / kPi, 1e-12);
+  EXPECT_NEAR(s.twist_deg, 30.0, 1e-12);
+}
+
+TEST(StackedCell, TwistIsTheRotationOfEachLayerOntoTheMean) {
+  // Unstrained: an oblique supercell and the same turned by 20 degrees.
+  const Mat2 v{3.0, 0.4, 1.0, 2.5};
+  EXPECT_NEAR(latticefit::stacked_cell(turned(v, 20.0), v).twist_deg, 20.0, 1e-12);
+  // Sheared: A's unit square on B's (1, 0), (t, 1). The mean (1, 0),
+  // (t/2, 1) shears A by t/2 and B by -t/2, whose polar rotations are
+  // -atan(t/4) and atan(t/4): B is turned 2 atan(t/4) against A, although
+  // the two vectors 1 stay along x.
+  const double t = 0.4;
+  const auto s = latticefit::stacked_cell(Mat2{1.0, 0.0, 0.0, 1.0}, Mat2{1.0, 0.0, t, 1.0});
+  EXPECT_NEAR(s.twist_deg, 2.0 * std::atan(t / 4.0) * 180.0 / kPi, 1e-12);
 }
 
 TEST(Keys, BasisChangesShareAKeyOtherPairingsDoNot) {
