@@ -41,6 +41,32 @@ TEST(SupercellImages, FractionalPartsThatRoundUpToOneWrapToZero) {
 
 class SupercellRecords : public unit_support::TextLayer {};
 
+// The coordinates along vector 3 are kept as read only when the matrix
+// keeps vector 3 (row 3 and column 3 both 0 0 1); any other matrix gives
+// them from the supercell's own vectors.
+TEST(SupercellBuild, VectorThreeKeptOnlyWhenRowAndColumnThreeAreUnit) {
+  cellgrow::Cell cell;
+  cell.L.v = {{{2.46, 0.0, 0.0}, {0.0, 4.26, 0.0}, {0.0, 0.0, 20.0}}};
+  cell.species = {"C"};
+  cell.counts = {1};
+  cell.frac.push_back({0.5, 0.0, 0.25});
+  const struct {
+    const char* what;
+    Matrix m;
+    double z;
+  } rows[] = {
+      {"identity: kept as read", kIdentity, 0.25},
+      {"column 3 of row 1 set: vector 1 leans along vector 3", {{{{1, 0, 1}, {0, 1, 0}, {0, 0, 1}}}}, 0.75},
+      {"column 3 of row 2 set", {{{{1, 0, 0}, {0, 1, 1}, {0, 0, 1}}}}, 0.25},
+      {"row 3 leans along vector 1", {{{{1, 0, 0}, {0, 1, 0}, {1, 0, 1}}}}, 0.25},
+  };
+  for (const auto& r : rows) {
+    const cellgrow::Supercell s = cellgrow::build(cell, r.m, true);
+    ASSERT_EQ(s.frac.size(), 1u) << r.what;
+    EXPECT_DOUBLE_EQ(s.frac[0][2], r.z) << r.what;
+  }
+}
+
 TEST_F(SupercellRecords, PositionsThatWouldReadOneAreWrittenAsZero) {
   cellgrow::Supercell s;
   s.title = "t";
