@@ -23,7 +23,10 @@ class OutputFiles {
   // later for the next file.
   void open(int unit, const std::string& path);
 
-  // Closes every channel and renames the temporary files into place.
+  // Closes every channel and renames the temporary files into place, all
+  // of them or none: interrupts wait until the last is in place, and when a
+  // rename is refused every file replaced before it is put back (each
+  // replaced file keeps a hidden second name until the set is complete).
   void commit();
 
   // Removes the temporary files (after a failure).
@@ -37,11 +40,20 @@ class OutputFiles {
     std::string path, target, temp;  // as named, after symlinks, empty in place
     int unit;
   };
+  void replace_all();
+
   std::vector<Entry> entries_;
 };
 
 // The numbers n of the TRAN_A<n> and TRAN_B<n> files in dir, ascending.
 std::vector<int> matrix_files_in(const std::string& dir);
+
+// The hidden files a run leaves beside its matrix files in dir when it is
+// killed (SIGKILL, a crash) while it writes or replaces them: its
+// temporaries ".TRAN_A<n>.latticefit-<pid>" and the earlier files kept
+// under ".TRAN_A<n>.latticefit-<pid>-old" (and the same of TRAN_B), by
+// name.
+std::vector<std::string> hidden_matrix_files_in(const std::string& dir);
 
 // dir/name, or name for the directory ".".
 std::string in_dir(const std::string& dir, const std::string& name);

@@ -262,6 +262,11 @@ void warn_centring(const Layer& c, const LayerSymmetry& s) {
 std::vector<int> stale_matrix_files(const Options& o, std::size_t writing) {
   std::vector<int> stale;
   if (writing == 0) return stale;
+  if (const std::vector<std::string> hidden = hidden_matrix_files_in(o.out); !hidden.empty())
+    to_stderr("latticefit: warning: " + o.out + ": holds " + std::to_string(hidden.size()) +
+              " hidden files of a run that was killed while it wrote its matrix files (" + hidden.front() +
+              (hidden.size() > 1 ? ", ..." : "") + "); remove them with: rm " +
+              in_dir(o.out, ".TRAN_[AB]*.latticefit-*"));
   for (int n : matrix_files_in(o.out)) {
     if (!o.overwrite)
       throw OutputError("latticefit: " + o.out + ": holds matrix files of an earlier run (TRAN_A" + std::to_string(n) +
