@@ -1,7 +1,9 @@
-// A hold before one rename of a program, for the fault cases: linked into
-// the programs of a build with tests (never into a release build), it takes
-// the place of the C library's rename. With SUITE_HOLD_RENAME=K:FIFO in the
-// environment, the K-th rename of the process (from 1) first opens the FIFO
+// A hold before one rename of a program, or a refused rename, for the fault
+// cases: linked into the programs of a build with tests (never into a
+// release build), it takes the place of the C library's rename. With
+// SUITE_REFUSE_RENAME=K in the environment the K-th rename of the process
+// (from 1) fails with EIO and changes nothing. With SUITE_HOLD_RENAME=K:FIFO in the
+// environment, the K-th rename first opens the FIFO
 // for reading and reads it to its end: the open meets the case's writer (the
 // program is now at that rename), and the end comes when the case closes it,
 // which lets the rename go on. Without the variable every rename is the
@@ -10,7 +12,7 @@
 #include <unistd.h>  // read, close
 
 #include <atomic>   // the renames counted
-#include <cerrno>   // EINTR
+#include <cerrno>   // EINTR, EIO
 #include <cstdio>   // rename, the C library's declaration
 #include <cstdlib>  // getenv, strtol
 #include <cstring>  // strchr
@@ -30,19 +32,21 @@ void wait_for_close(const char* fifo) {
   ::close(fd);
 }
 
-void hold_if_asked() {
-  const char* asked = std::getenv("SUITE_HOLD_RENAME");
-  if (asked == nullptr) return;
-  const char* colon = std::strchr(asked, ':');
-  if (colon == nullptr) return;
-  const long k = std::strtol(asked, nullptr, 10);
-  if (g_renames.fetch_add(1) + 1 != k) return;
-  wait_for_close(colon + 1);
+// The number K of a variable "K" or "K:...", 0 when it is not set.
+long asked_for(const char* variable) {
+  const char* asked = std::getenv(variable);
+  return asked != nullptr ? std::strtol(asked, nullptr, 10) : 0;
 }
 
 }  // namespace
 
 extern "C" int rename(const char* from, const char* to) noexcept {
-  hold_if_asked();
+  const long k = g_renames.fetch_add(1) + 1;
+  if (k == asked_for("SUITE_HOLD_RENAME"))
+    if (const char* colon = std::strchr(std::getenv("SUITE_HOLD_RENAME"), ':')) wait_for_close(colon + 1);
+  if (k == asked_for("SUITE_REFUSE_RENAME")) {
+    errno = EIO;
+    return -1;
+  }
   return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
 }
