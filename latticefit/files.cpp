@@ -163,7 +163,14 @@ void OutputFiles::replace_all() {
     }
   }
   if (k < entries_.size()) throw OutputError("latticefit: cannot write " + entries_[k].path + ": " + why + where);
+  for (const auto& path : removed_) {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
+  removed_.clear();
 }
+
+void OutputFiles::remove_at_commit(const std::string& path) { removed_.push_back(path); }
 
 void OutputFiles::discard() {
   try {
@@ -178,6 +185,7 @@ void OutputFiles::discard() {
       interrupts::keep_on_interrupt(e.temp);
     }
   entries_.clear();
+  removed_.clear();
 }
 
 namespace {

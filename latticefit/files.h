@@ -29,6 +29,11 @@ class OutputFiles {
   // replaced file keeps a hidden second name until the set is complete).
   void commit();
 
+  // A file of an earlier run that commit removes once the new set is in
+  // place, with interrupts still held (an earlier matrix file beyond the
+  // new ones).
+  void remove_at_commit(const std::string& path);
+
   // Removes the temporary files (after a failure).
   void discard();
 
@@ -43,6 +48,7 @@ class OutputFiles {
   void replace_all();
 
   std::vector<Entry> entries_;
+  std::vector<std::string> removed_;
 };
 
 // The numbers n of the TRAN_A<n> and TRAN_B<n> files in dir, ascending.

@@ -329,6 +329,10 @@ int run(const Options& o) {
       files.open(kUnitTranB, in_dir(o.out, tran_b_name(k + 1, writing)));
       write_matrix(kUnitTranB, matches[k].c.pb);
     }
+    for (int n : stale) {
+      files.remove_at_commit(in_dir(o.out, "TRAN_A" + std::to_string(n)));
+      files.remove_at_commit(in_dir(o.out, "TRAN_B" + std::to_string(n)));
+    }
     files.commit();
   } catch (const textio::Failure& f) {
     const std::string path = files.path_of(f.unit);
@@ -338,11 +342,6 @@ int run(const Options& o) {
   } catch (...) {
     files.discard();
     throw;
-  }
-  for (int n : stale) {
-    std::error_code ec;
-    std::filesystem::remove(in_dir(o.out, "TRAN_A" + std::to_string(n)), ec);
-    std::filesystem::remove(in_dir(o.out, "TRAN_B" + std::to_string(n)), ec);
   }
   return 0;
 }

@@ -466,6 +466,11 @@ CASES = [
            signal=(signal.SIGTERM, "rename:%d" % k, None), created=LATTICEFIT_NEW_SET, timeout=30,
            stderr="latticefit: interrupted (SIGTERM)", status=128 + signal.SIGTERM)
       for k in (1, 2, 7, 12)],
+    # the earlier run's files beyond the new ones go in the same step
+    case("latticefit_sigterm_at_rename_12_beyond_removed", "latticefit", args=LATTICEFIT_SET,
+         earlier={**LATTICEFIT_OLD_SET, "TRAN_A7": b"earlier TRAN_A7\n", "TRAN_B7": b"earlier TRAN_B7\n"},
+         dropped=["TRAN_A7", "TRAN_B7"], signal=(signal.SIGTERM, "rename:12", None), created=LATTICEFIT_NEW_SET,
+         timeout=30, stderr="latticefit: interrupted (SIGTERM)", status=128 + signal.SIGTERM),
     # a refused replacement puts back every file replaced before it; where
     # the earlier file cannot even be kept aside, nothing is replaced
     *[case("latticefit_rename_%d_refused" % k, "latticefit", args=LATTICEFIT_SET, earlier=LATTICEFIT_OLD_SET,
