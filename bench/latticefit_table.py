@@ -40,6 +40,14 @@ def main():
         mem_mb = int(f.read().split()[0]) * 1024 / 1e6
     rows.append(("latticefit twisted graphene 0.5-1.5 deg, 15610 A^2", f"{tm:.2f} s, {mem_mb:.1f} MB", "", "",
                  "<= 10 s, <= 16 MB", verdict(tm <= 10 and mem_mb <= 16 * 1.048576)))
+    none = median(os.path.join(res, "lf-write-none.json"))
+    with open(os.path.join(res, "lf-write-files.txt")) as f:
+        files = int(f.read())
+    for kind, label in (("new", "into an empty directory"), ("over", "over the earlier set")):
+        t = median(os.path.join(res, f"lf-write-{kind}.json"))
+        rows.append((f"latticefit {files} matrix files {label}", f"{t:.2f} s",
+                     f"the same search writing none {none:.2f} s", f"{(t - none) / files * 1e6:.0f} us per file",
+                     "", ""))
     widths = [max(len(r[i]) for r in rows) for i in range(6)]
     for r in rows:
         print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())

@@ -3,7 +3,9 @@
 #include <algorithm>  // min, max
 #include <cfenv>      // fegetenv, fesetenv: the floating-point modes
 
-#include <sched.h>  // sched_getaffinity: the CPUs this process may run on
+#include <pthread.h>  // pthread_sigmask: the signals the threads leave to the caller's
+#include <sched.h>    // sched_getaffinity: the CPUs this process may run on
+#include <signal.h>   // the signal set
 
 namespace textio {
 
@@ -22,6 +24,17 @@ unsigned usable_cpus() {
 
 constexpr unsigned kMaxThreads = 16;
 
+// The signals sent from outside that the programs' handlers take (SIGINT,
+// SIGTERM and SIGHUP of interrupts.h, SIGQUIT of the text layer's report):
+// blocked on every thread of the crew, so that the kernel hands them to the
+// caller's thread, where a step that must not stop halfway holds them.
+sigset_t outside_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+  return set;
+}
+
 }  // namespace
 
 unsigned crew_size(std::size_t items, std::size_t per_thread) {
@@ -37,6 +50,16 @@ Crew& shared_crew() {
 
 Crew::Crew(unsigned size) : size_(std::max(1u, size)) {
   threads_.reserve(size_ - 1);
+  // A thread starts with its maker's mask: blocked around the making, the
+  // signals are blocked on the new threads from their first instruction.
+  struct Blocked {
+    sigset_t before;
+    Blocked() {
+      const sigset_t set = outside_signals();
+      ::pthread_sigmask(SIG_BLOCK, &set, &before);
+    }
+    ~Blocked() { ::pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  } blocked;
   for (unsigned k = 1; k < size_; ++k) threads_.emplace_back([this, k] { work(k); });
 }
 

@@ -14,6 +14,7 @@
 #include <xmmintrin.h>  // _mm_getcsr, _mm_setcsr
 #endif
 
+#include "signal_write.h"
 #include "textio.h"
 #include "units.h"
 
@@ -54,6 +55,9 @@ void put_err(const char* p, std::size_t n) {
 
 void put_err(std::string_view s) { put_err(s.data(), s.size()); }
 
+// From a signal handler: what standard error takes at once.
+void put_err_now(const char* p, std::size_t n) { write_without_waiting(2, p, n); }
+
 // Hex digits of a value into a 16-character field, async-signal-safe.
 void hex16(char* out, std::uintptr_t v) {
   for (int i = 15; i >= 0; --i) {
@@ -74,9 +78,11 @@ _Unwind_Reason_Code collect_frame(_Unwind_Context* context, void* arg) {
   return _URC_NO_REASON;
 }
 
-// The stack-trace table: a header and one line per active frame.
-void stack_trace() {
-  put_err("Image              PC                Routine            Line        Source\n");
+// The stack-trace table: a header and one line per active frame, each
+// through put.
+void stack_trace(void (*put)(const char*, std::size_t)) {
+  const char header[] = "Image              PC                Routine            Line        Source\n";
+  put(header, sizeof header - 1);
   Frames frames;
   _Unwind_Backtrace(collect_frame, &frames);
   int n = frames.n;
@@ -94,7 +100,7 @@ void stack_trace() {
     const char tail[] = "  Unknown               Unknown  Unknown\n";
     std::memcpy(line + len, tail, sizeof tail - 1);
     len += sizeof tail - 1;
-    put_err(line, len);
+    put(line, len);
   }
 }
 
@@ -114,11 +120,13 @@ void on_signal(int sig) {
   const char* text = "fatal signal";
   for (const auto& s : kSignals)
     if (s.sig == sig) text = s.text;
+  // Nothing here waits: a full pipe on standard output or error drops what
+  // it cannot take at once.
   units::write_console_for_signal();
-  put_err("textio: severe: ");
-  put_err(text, std::strlen(text));
-  put_err("\n");
-  stack_trace();
+  write_without_waiting(2, "textio: severe: ");
+  write_without_waiting(2, text);
+  write_without_waiting(2, "\n");
+  stack_trace(put_err_now);
   ::_exit(128 + sig);
 }
 
@@ -186,7 +194,7 @@ void fail(int message, int unit, std::string_view file) {
   if (g_throws) throw Failure{message, unit, std::string(file), failed_line(message, unit)};
   units::flush_console(false);
   put_err(failure_line(message, unit, file) + "\n");
-  stack_trace();
+  stack_trace(put_err);
   units::close_all(false);
   ::_exit(message);
 }

@@ -4,10 +4,14 @@
 #include <unistd.h>  // unlink, rmdir, write, _exit
 
 #include <atomic>   // the list the handler reads
-#include <cstring>  // strlen
+#include <cstring>  // memcpy
 #include <memory>   // the lists kept
 #include <mutex>    // one registration at a time
+#include <string>
+#include <unordered_map>  // the used slots by path, for the caller alone
 #include <vector>
+
+#include "signal_write.h"  // the message, never waiting
 
 namespace interrupts {
 namespace {
@@ -30,6 +34,9 @@ std::atomic<std::size_t> g_count{0};
 std::size_t g_capacity = 0;
 std::mutex g_mutex;
 const char* g_program = "";
+// The used slots of each path, so that taking one off costs the same with
+// ten paths registered or ten thousand. Never read by the handler.
+std::unordered_multimap<std::string, std::size_t> g_used;
 
 // Owner of the arrays and texts (reachable to the end of the run).
 struct Kept {
@@ -41,16 +48,6 @@ Kept& kept() {
   return *k;
 }
 
-void put_err(const char* text) {
-  std::size_t n = std::strlen(text);
-  while (n > 0) {
-    ssize_t k = ::write(2, text, n);
-    if (k <= 0) return;
-    text += k;
-    n -= static_cast<std::size_t>(k);
-  }
-}
-
 void on_interrupt(int sig) {
   const std::size_t n = g_count.load();
   Slot* slots = g_slots.load();
@@ -58,8 +55,8 @@ void on_interrupt(int sig) {
     if (slots[i].used && !slots[i].directory) ::unlink(slots[i].path);
   for (std::size_t i = n; i-- > 0;)
     if (slots[i].used && slots[i].directory) ::rmdir(slots[i].path);
-  put_err(g_program);
-  put_err(sig == SIGINT ? ": interrupted (SIGINT)\n"
+  textio::write_without_waiting(2, g_program);  // a full pipe drops it, never holds the end
+  textio::write_without_waiting(2, sig == SIGINT ? ": interrupted (SIGINT)\n"
           : sig == SIGTERM ? ": interrupted (SIGTERM)\n"
                            : ": interrupted (SIGHUP)\n");
   ::_exit(128 + sig);
@@ -90,17 +87,34 @@ void add(const std::string& path, bool directory) {
   std::memcpy(text.get(), path.c_str(), path.size() + 1);
   g_slots.load()[n] = {text.get(), directory, 1};
   k.texts.push_back(std::move(text));
+  g_used.emplace(path, n);
   g_count.store(n + 1);
+}
+
+// Marks unused every used slot of path.
+void drop(const std::string& path) {
+  InterruptsHeld held;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Slot* slots = g_slots.load();
+  const auto [first, last] = g_used.equal_range(path);
+  for (auto it = first; it != last; ++it) slots[it->second].used = 0;
+  g_used.erase(first, last);
 }
 
 // Marks unused every used slot whose path passes keep.
 template <class Keep>
-void drop(Keep keep) {
+void drop_all(Keep keep) {
   InterruptsHeld held;
   std::lock_guard<std::mutex> lock(g_mutex);
   Slot* slots = g_slots.load();
-  for (std::size_t i = 0, n = g_count.load(); i < n; ++i)
-    if (slots[i].used && keep(std::string(slots[i].path))) slots[i].used = 0;
+  for (auto it = g_used.begin(); it != g_used.end();) {
+    if (keep(it->first)) {
+      slots[it->second].used = 0;
+      it = g_used.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 }  // namespace
@@ -122,12 +136,10 @@ void remove_on_interrupt(const std::string& path) { add(path, false); }
 
 void remove_directory_on_interrupt(const std::string& path) { add(path, true); }
 
-void keep_on_interrupt(const std::string& path) {
-  drop([&](const std::string& p) { return p == path; });
-}
+void keep_on_interrupt(const std::string& path) { drop(path); }
 
 void keep_tree_on_interrupt(const std::string& dir) {
-  drop([&](const std::string& p) {
+  drop_all([&](const std::string& p) {
     return p == dir || (p.size() > dir.size() && p.compare(0, dir.size(), dir) == 0 && p[dir.size()] == '/');
   });
 }

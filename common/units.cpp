@@ -14,6 +14,7 @@
 
 #include "crew.h"
 #include "failure.h"
+#include "signal_write.h"
 #include "table_memory.h"
 #include "textio.h"
 
@@ -422,7 +423,7 @@ void set_console_blocks(bool on) {
 
 void write_console_for_signal() {
   const auto n = static_cast<std::size_t>(g_console.len);
-  if (n > 0) write_all(table().out_fd, g_console.data, n);
+  if (n > 0) write_without_waiting(table().out_fd, g_console.data, n);
 }
 
 void put_record(int unit, std::string_view record) {

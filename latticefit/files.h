@@ -23,8 +23,16 @@ class OutputFiles {
   // later for the next file.
   void open(int unit, const std::string& path);
 
-  // Closes every channel and renames the temporary files into place.
+  // Closes every channel and renames the temporary files into place, all
+  // of them or none: interrupts wait until the last is in place, and when a
+  // rename is refused every file replaced before it is put back (each
+  // replaced file keeps a hidden second name until the set is complete).
   void commit();
+
+  // A file of an earlier run that commit removes once the new set is in
+  // place, with interrupts still held (an earlier matrix file beyond the
+  // new ones).
+  void remove_at_commit(const std::string& path);
 
   // Removes the temporary files (after a failure).
   void discard();
@@ -37,7 +45,10 @@ class OutputFiles {
     std::string path, target, temp;  // as named, after symlinks, empty in place
     int unit;
   };
+  void replace_all();
+
   std::vector<Entry> entries_;
+  std::vector<std::string> removed_;
 };
 
 // Refuses an output directory that is missing or not a directory (a
@@ -46,6 +57,13 @@ void check_out_dir(const std::string& dir);
 
 // The numbers n of the TRAN_A<n> and TRAN_B<n> files in dir, ascending.
 std::vector<int> matrix_files_in(const std::string& dir);
+
+// The hidden files a run leaves beside its matrix files in dir when it is
+// killed (SIGKILL, a crash) while it writes or replaces them: its
+// temporaries ".TRAN_A<n>.latticefit-<pid>" and the earlier files kept
+// under ".TRAN_A<n>.latticefit-<pid>-old" (and the same of TRAN_B), by
+// name.
+std::vector<std::string> hidden_matrix_files_in(const std::string& dir);
 
 // dir/name, or name for the directory ".".
 std::string in_dir(const std::string& dir, const std::string& name);

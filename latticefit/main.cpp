@@ -322,6 +322,11 @@ bool primitive_needed(const Options& o, const std::vector<Match>& matches, std::
 std::vector<int> stale_matrix_files(const Options& o, std::size_t writing) {
   std::vector<int> stale;
   if (writing == 0) return stale;
+  if (const std::vector<std::string> hidden = hidden_matrix_files_in(o.out); !hidden.empty())
+    to_stderr("latticefit: warning: " + o.out + ": holds " + std::to_string(hidden.size()) +
+              " hidden files of a run that was killed while it wrote its matrix files (" + hidden.front() +
+              (hidden.size() > 1 ? ", ..." : "") + "); remove them with: rm " +
+              in_dir(o.out, ".TRAN_[AB]*.latticefit-*"));
   for (int n : matrix_files_in(o.out)) {
     if (!o.overwrite)
       throw OutputError("latticefit: " + o.out + ": holds matrix files of an earlier run (TRAN_A" + std::to_string(n) +
@@ -430,6 +435,8 @@ int run(const Options& o) {
       files.open(kUnitPrimitive, in_dir(o.out, l->given->primitive_file));
       write_primitive(kUnitPrimitive, *l);
     }
+    for (const auto& file : matrix.removed) files.remove_at_commit(file);
+    for (const std::string& name : stale_primitives) files.remove_at_commit(in_dir(o.out, name));
     files.commit();
   } catch (const textio::Failure& f) {
     const std::string path = files.path_of(f.unit);
@@ -439,14 +446,6 @@ int run(const Options& o) {
   } catch (...) {
     files.discard();
     throw;
-  }
-  for (const auto& file : matrix.removed) {
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-  }
-  for (const std::string& name : stale_primitives) {
-    std::error_code ec;
-    std::filesystem::remove(in_dir(o.out, name), ec);
   }
   return 0;
 }

@@ -68,7 +68,8 @@ void set_console_blocks(bool on);
 // 38 when report is set, otherwise the records are dropped.
 void flush_console(bool report);
 
-// Writes the gathered console records from a fatal-signal handler.
+// Writes the gathered console records from a fatal-signal handler, as much
+// of them as standard output takes without waiting (the rest is dropped).
 void write_console_for_signal();
 
 // The write buffer of a file channel whose next record is buffered (not the

@@ -23,10 +23,16 @@ files) and checks:
     appears except the ones named by the case.
 A kill while a file is written is made exact by a file size limit: the
 first write past it kills the program (SIGXFSZ), so the case knows what
-had been written at that moment.
+had been written at that moment. A signal in the middle of replacing the
+outputs is made exact by the hold before a chosen rename of the programs
+of a build with tests (tests/support/rename_hold.cpp): the case sends the
+signal while the program waits there, to the process or to one of its
+other threads, then lets it go on.
 Standard library only.
 """
 import argparse
+import ctypes
+import errno
 import glob
 import os
 import shutil
@@ -53,11 +59,38 @@ GROW_TRAN_A1 = b"# TRANSFORMATION  MATRIX\n   4   0   0\n   0   4   0\n   0   0 
 GROW_TRAN_B1 = b"# TRANSFORMATION  MATRIX\n   3   0   0\n   0   3   0\n   0   0   1\n"
 GROW_PAIR = ["--pair", "02_Graphene_POSCAR", "TRAN_A1", "02_MoS2_POSCAR", "TRAN_B1"]
 GROW_SINGLE = ["02_Graphene_POSCAR", "TRAN_A1", "out.vasp"]
+# a pair large enough for the threads of the record paths (two slices of
+# 16384 rows): 33800 and 30000 atoms
+GROW_BIG_A1 = b"# TRANSFORMATION  MATRIX\n 130   0   0\n   0 130   0\n   0   0   1\n"
+GROW_BIG_B1 = b"# TRANSFORMATION  MATRIX\n 100   0   0\n   0 100   0\n   0   0   1\n"
 # latticefit's table of matches as CSV, no matrix files; shiftscan's frames
+# latticefit over an earlier set of six matrix pairs: twelve renames
+LATTICEFIT_SET = ["02_Graphene_POSCAR", "02_MoS2_POSCAR", "--write", "6", "--overwrite"]
+LATTICEFIT_OLD_SET = {"TRAN_%s%d" % (x, n): b"earlier TRAN_%s%d\n" % (x.encode(), n) for n in range(1, 7) for x in "AB"}
+LATTICEFIT_NEW_SET = {name: "reference" for name in LATTICEFIT_OLD_SET}
 LATTICEFIT_CSV = ["02_Graphene_POSCAR", "02_MoS2_POSCAR", "--write", "0", "--csv", "out.csv"]
 SHIFTSCAN_FRAMES = ["SUPERCELL_A.vasp", "SUPERCELL_B.vasp", "--vacuum", "15", "--distance", "3.3",
                     "--grid", "2", "--images", "frames"]
 OLD_OUT = b"an earlier out.vasp\n"
+
+
+def graphene_supercell(n, species, cells):
+    """The lattice of an n x n supercell of graphene (a = 2.46) with the
+    atoms of its first `cells` cells, as POSCAR text."""
+    a = 2.46
+    rows = ["%s %dx%d" % (species, n, n), "1.0", "%.10f 0.0 0.0" % (n * a),
+            "%.10f %.10f 0.0" % (-n * a / 2, n * a * 3 ** 0.5 / 2), "0.0 0.0 20.0", species, str(2 * cells), "Direct"]
+    for c in range(cells):
+        i, j = divmod(c, n)
+        rows.append("%.12f %.12f 0.5" % ((i + 1 / 3) / n, (j + 2 / 3) / n))
+        rows.append("%.12f %.12f 0.5" % ((i + 2 / 3) / n, (j + 1 / 3) / n))
+    return ("\n".join(rows) + "\n").encode()
+
+
+# shiftscan on a layer large enough for the threads of the record paths
+# (33800 atoms) and, on the same lattice, a layer of two atoms
+SHIFTSCAN_BIG = {"BIG_A.vasp": graphene_supercell(130, "C", 130 * 130), "BIG_B.vasp": graphene_supercell(130, "B", 1)}
+SHIFTSCAN_FORCE = ["BIG_A.vasp", "BIG_B.vasp", "--vacuum", "15", "--distance", "3.3", "--grid", "1", "--force"]
 OLD_SUPERCELL_A = b"an earlier SUPERCELL_A.vasp\n"
 OLD_SUPERCELL_B = b"an earlier SUPERCELL_B.vasp\n"
 # Earlier outputs longer than anything a first record could cover.
@@ -134,9 +167,11 @@ def case(name, prog, **kw):
         "created": {},  # regular files the run leaves: name -> bytes, "reference", "first record"
         "created_under": None,  # a folder whose files the run leaves as the reference run does
         "dropped": [],  # files the setup removes or replaces
-        "signal": None,
         "meddle": None,  # (file:GLOB, action): action(dir) once GLOB is there, then the run goes on
         "before_exec": None,  # called with the directory and the program's pid before it starts
+        "signal": None,  # (signal, at, to): at a prompt's line, "file:NAME" or "rename:K"; to "thread" or the process
+        "stdout_full": False,  # standard output a pipe nobody reads, full before the program starts
+        "env": {},  # added to the environment of the run (not of the reference run)
     }
     c.update(kw)
     return c
@@ -172,8 +207,10 @@ def both(*fs):
     return setup
 
 
-def write(name, data):
+def write(name, data, folder=False):
     def setup(d):
+        if folder:
+            os.makedirs(os.path.dirname(os.path.join(d, name)), exist_ok=True)
         with open(os.path.join(d, name), "wb") as f:
             f.write(data)
     return setup
@@ -282,6 +319,19 @@ def planted_symlinks(target, *prefixes):
     return plant
 
 
+def sticky_set(mode):
+    """The case's directory writable by anyone with the sticky bit, the
+    earlier matrix files the user's but TRAN_B2 root's (with mode): the
+    user can neither replace it nor move it aside."""
+    def setup(d):
+        os.chmod(d, 0o1777)
+        for name in LATTICEFIT_OLD_SET:
+            if name != "TRAN_B2":
+                os.chown(os.path.join(d, name), 65534, 65534)
+        os.chmod(os.path.join(d, "TRAN_B2"), mode)
+    return setup
+
+
 def dev_full_poscar(d):
     os.remove(os.path.join(d, "POSCAR"))
     os.symlink("/dev/full", os.path.join(d, "POSCAR"))
@@ -364,6 +414,10 @@ CASES = [
          stderr="textio: severe: process interrupted (SIGINT)", status=128 + signal.SIGINT),
     case("plystak_sigterm_prompt_a", "plystak", signal=(signal.SIGTERM, PLY_PROMPT_A), keep=PLY_PROMPT_A,
          stderr="textio: severe: process killed (SIGTERM)", status=128 + signal.SIGTERM),
+    # a signal while the console block waits on a full standard output that
+    # nobody reads: the handler writes nothing more and the run ends
+    case("orthofit_sigterm_stdout_full", "orthofit", stdout_full=True, signal=(signal.SIGTERM, "stuck"), keep=0,
+         timeout=30, stderr="textio: severe: process killed (SIGTERM)", status=128 + signal.SIGTERM),
     # a signal ignored by whoever started the program stays ignored: the run
     # goes on once the answers come
     case("plystak_sigint_ignored", "plystak", ignored=[signal.SIGINT], signal=(signal.SIGINT, PLY_PROMPT_1),
@@ -410,6 +464,15 @@ CASES = [
            signal=(sig, "file:.SUPERCELL_A.vasp.cellgrow-"), keep=0, timeout=30,
            stderr="cellgrow: interrupted (%s)" % name, status=128 + sig)
       for name, sig in [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)]],
+    # a signal while --pair is held between its two renames waits for the
+    # main thread, which takes it once both outputs are in place; one sent to
+    # another thread of the program stays there, and the run ends as usual
+    *[case("cellgrow_pair_%s_to_%s_between_renames" % (name.lower(), to or "process"), "cellgrow",
+           earlier={**earlier_files("cellgrow"), "TRAN_A1": GROW_BIG_A1, "TRAN_B1": GROW_BIG_B1},
+           signal=(sig, "rename:2", to), created={"SUPERCELL_A.vasp": "reference", "SUPERCELL_B.vasp": "reference"},
+           timeout=30, **({"keep": ALL} if to else {"keep": 0, "stderr": "cellgrow: interrupted (%s)" % name,
+                                                      "status": 128 + sig}))
+      for name, sig in [("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT)] for to in ("thread", None)],
     # a lone output of 980000 atoms: interrupted while its temporary is written
     case("cellgrow_big_out_sigterm_removes_temporary", "cellgrow", args=GROW_SINGLE,
          earlier={"TRAN_A1": b"# TRANSFORMATION  MATRIX\n 700   0   0\n   0 700   0\n   0   0   1\n"},
@@ -429,6 +492,31 @@ CASES = [
            setup=fifo_output_unread("jf"), signal=(sig, "file:.out.csv.latticefit-"), timeout=30,
            stderr="latticefit: interrupted (%s)" % name, status=128 + sig)
       for name, sig in [("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)]],
+    # a signal before any rename of the twelve, between TRAN_A1 and TRAN_B1,
+    # in the middle and before the last waits until the whole set is in place
+    *[case("latticefit_sigterm_at_rename_%d" % k, "latticefit", args=LATTICEFIT_SET, earlier=LATTICEFIT_OLD_SET,
+           signal=(signal.SIGTERM, "rename:%d" % k, None), created=LATTICEFIT_NEW_SET, timeout=30,
+           stderr="latticefit: interrupted (SIGTERM)", status=128 + signal.SIGTERM)
+      for k in (1, 2, 7, 12)],
+    # the earlier run's files beyond the new ones go in the same step
+    case("latticefit_sigterm_at_rename_12_beyond_removed", "latticefit", args=LATTICEFIT_SET,
+         earlier={**LATTICEFIT_OLD_SET, "TRAN_A7": b"earlier TRAN_A7\n", "TRAN_B7": b"earlier TRAN_B7\n"},
+         dropped=["TRAN_A7", "TRAN_B7"], signal=(signal.SIGTERM, "rename:12", None), created=LATTICEFIT_NEW_SET,
+         timeout=30, stderr="latticefit: interrupted (SIGTERM)", status=128 + signal.SIGTERM),
+    # a refused replacement puts back every file replaced before it; where
+    # the earlier file cannot even be kept aside, nothing is replaced
+    *[case("latticefit_rename_%d_refused" % k, "latticefit", args=LATTICEFIT_SET, earlier=LATTICEFIT_OLD_SET,
+           env={"SUITE_REFUSE_RENAME": str(k)}, stderr="latticefit: cannot write %s: Input/output error" % name,
+           status=1)
+      for k, name in [(1, "TRAN_A1"), (4, "TRAN_B2"), (12, "TRAN_B6")]],
+    case("latticefit_set_fourth_not_kept", "latticefit", args=LATTICEFIT_SET, earlier=LATTICEFIT_OLD_SET,
+         user="nobody", setup=sticky_set(0o644), stderr="latticefit: cannot write TRAN_B2: cannot keep the earlier "
+         "file to put back on a failure: Operation not permitted", status=1),
+    # hidden files of a killed run are named, with the command that removes them
+    case("latticefit_killed_run_named", "latticefit", args=LATTICEFIT_SET,
+         earlier={**LATTICEFIT_OLD_SET, ".TRAN_B3.latticefit-99999": b"# TRANSFORMATION  MATRIX\n"},
+         created=LATTICEFIT_NEW_SET, stderr="latticefit: warning: .: holds 1 hidden files of a run that was killed "
+         "while it wrote its matrix files (.TRAN_B3.latticefit-99999); remove them with: rm .TRAN_[AB]*.latticefit-*"),
     case("shiftscan_frames_symlink", "shiftscan", args=SHIFTSCAN_FRAMES, earlier={"real": OLD_OUT},
          setup=symlink("real", "frames"), created={"real": "reference:frames"}, created_under="shifts"),
     case("shiftscan_frames_fifo", "shiftscan", args=SHIFTSCAN_FRAMES, setup=fifo_output("frames"),
@@ -467,6 +555,14 @@ CASES = [
            {"shifts/shift_0_0/OUTCAR": b"results\n"}, "shift_0_0/OUTCAR was added"),
           ("a_file_replaced", replaced("shifts/shifts.csv", b"edited\n"), {"shifts/shifts.csv": b"edited\n"},
            "shifts.csv was replaced")]],
+    # a signal while --force is held between moving the earlier scan aside
+    # and putting the new one in its place: the new scan is there whole
+    *[case("shiftscan_force_%s_to_%s_between_renames" % (name.lower(), to or "process"), "shiftscan",
+           args=SHIFTSCAN_FORCE, earlier=SHIFTSCAN_BIG, setup=write("shifts/shifts.csv", OLD_OUT, folder=True),
+           signal=(sig, "rename:2", to), created_under="shifts", timeout=60,
+           **({"keep": ALL} if to else {"keep": 0, "stderr": "shiftscan: interrupted (%s)" % name,
+                                       "status": 128 + sig}))
+      for name, sig in [("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)] for to in ("thread", None)],
     # ---- help into a standard output that refuses writes -------------------
     *[case("%s_help_stdout_full" % prog, prog, args=["--help"], stdout_to="/dev/full", keep=0,
            stderr=report(38, -1, "stdout", None), status=38)
@@ -575,16 +671,28 @@ def run(prog, d, c, stdin, sig=None):
         stdin_arg = None
     elif stdin == "zero":
         stdin_arg = open("/dev/zero", "rb")
-    p = subprocess.Popen(cmd, cwd=d, stdin=stdin_arg, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         preexec_fn=start_state(c, d))
+    env, hold, full = dict(os.environ, **c["env"]), None, None
+    if sig is not None and str(sig[1]).startswith("rename:"):
+        hold = d + ".hold"
+        os.mkfifo(hold)
+        env["SUITE_HOLD_RENAME"] = "%s:%s" % (sig[1].split(":", 1)[1], hold)
+    if c["stdout_full"]:
+        full = full_pipe()
+    p = subprocess.Popen(cmd, cwd=d, stdin=stdin_arg, stdout=full[1] if full else subprocess.PIPE,
+                         stderr=subprocess.PIPE, preexec_fn=start_state(c, d), env=env)
     if stdin_arg not in (None, subprocess.PIPE):
         stdin_arg.close()
     try:
+        if full:
+            os.close(full[1])
+            return interrupt_when_stuck(p, sig, full)
         if c["meddle"]:
             return meddle_when_file(p, c["meddle"], d)
         if sig is None:
             out, err = p.communicate(stdin if stdin_arg == subprocess.PIPE else None, timeout=c["timeout"])
             return out, err, p.returncode
+        if hold:
+            return interrupt_at_rename(p, sig, hold)
         if isinstance(sig[1], str):
             return interrupt_when_file(p, sig, d)
         return interrupt(p, sig, c)
@@ -592,6 +700,86 @@ def run(prog, d, c, stdin, sig=None):
         if p.poll() is None:
             p.kill()
             p.wait()
+        if hold:
+            os.remove(hold)
+        if full:
+            os.close(full[0])
+
+
+def full_pipe():
+    """A pipe whose buffer is full: (read end, write end, bytes in it)."""
+    r, w = os.pipe()
+    os.set_blocking(w, False)
+    filled = 0
+    try:
+        while True:
+            filled += os.write(w, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(w, True)  # the program's writes wait, as on a pipe nobody reads
+    return r, w, filled
+
+
+def interrupt_when_stuck(p, sig, full):
+    """Sends the signal once the program waits to write into the full pipe
+    on its standard output; what it put in after the filling is its stdout."""
+    deadline = time.time() + 60
+    while True:
+        with open("/proc/%d/wchan" % p.pid) as f:
+            if f.read().strip() in ("pipe_write", "anon_pipe_write"):  # the kernel's names
+                break
+        if time.time() > deadline or p.poll() is not None:
+            raise Failed("the program never waited on its standard output")
+        time.sleep(0.005)
+    p.send_signal(sig[0])
+    _, err = p.communicate(timeout=60)
+    os.set_blocking(full[0], False)
+    data = b""
+    try:
+        while True:
+            chunk = os.read(full[0], 65536)
+            if not chunk:
+                break
+            data += chunk
+    except BlockingIOError:
+        pass
+    return data[full[2]:], err, p.returncode
+
+
+LIBC = ctypes.CDLL(None, use_errno=True)
+
+
+def interrupt_at_rename(p, sig, hold):
+    """Sends the signal while the program is held before the rename the case
+    names: to the process, or with tgkill to a thread other than the main
+    one. A signal the program wrongly takes on that thread acts at once; the
+    program is let go a moment later."""
+    number, at, to = sig
+    deadline = time.time() + 60
+    while True:
+        try:
+            fd = os.open(hold, os.O_WRONLY | os.O_NONBLOCK)  # there only once the program waits at it
+            break
+        except OSError as e:
+            if e.errno != errno.ENXIO:
+                raise
+        if time.time() > deadline or p.poll() is not None:
+            raise Failed("the run never reached %s" % at)
+        time.sleep(0.005)
+    try:
+        if to == "thread":
+            others = sorted(int(t) for t in os.listdir("/proc/%d/task" % p.pid) if int(t) != p.pid)
+            if not others:
+                raise Failed("no thread besides the main one at %s" % at)
+            if LIBC.tgkill(p.pid, others[-1], number) != 0:
+                raise Failed("tgkill: %s" % os.strerror(ctypes.get_errno()))
+        else:
+            p.send_signal(number)
+        time.sleep(0.2)
+    finally:
+        os.close(fd)  # the program goes on
+    out, err = p.communicate(timeout=60)
+    return out, err, p.returncode
 
 
 def interrupt(p, sig, c):
@@ -691,7 +879,8 @@ def check(bin_dir, examples, c):
     # The reference: the same inputs, no fault, the good answers.
     ref_dir = make_dir(examples, c, with_fault=False)
     try:
-        ref_case = dict(c, user=None, closed=[], ignored=[], stdout_to=None, before_exec=None, meddle=None)
+        ref_case = dict(c, user=None, closed=[], ignored=[], stdout_to=None, before_exec=None, meddle=None,
+                        stdout_full=False, env={})
         ref_out, ref_err, ref_status = run(prog, ref_dir, ref_case, GOOD_STDIN if c["prog"] == "plystak" else b"")
         if ref_status != 0:
             raise Failed("reference run failed with %d: %s" % (ref_status, ref_err.decode("latin-1")))
