@@ -1,4 +1,4 @@
-// The banner that the three seed programs print before anything else.
+// The banner that cellfit, orthofit and plystak print before anything else.
 #pragma once
 
 namespace banner {

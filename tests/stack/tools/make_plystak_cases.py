@@ -395,7 +395,7 @@ def write_all():
     results = {name: write_case(name, *definition) for name, definition in CASES_DEF.items()}
     for name, (files, stdin, args, note) in ARGS_DEF.items():
         write_case(name, files, stdin, None, note, args)
-    # The mends are fixed by other runs: scale factors and Cartesian input
+    # The rules that need another run to check: scale factors and Cartesian input
     # must give the report and POSCAR of their twins.
     for name, twin in (("scale_factors_applied", "writing_elements_2_2"), ("cartesian_positions", "example_run"),
                        ("mode_after_tab", "example_run"), ("crlf_files_and_answers", "example_run"),
