@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The layering of the sources: every program builds on common/ alone.
 
-Usage: layering.py ROOT
+Usage: layering.py ROOT PROGRAM...   (the programs of the suite, from its one list)
 
 For every program folder, each header it includes in quotes is its own or
 one of common/'s public headers (never common/internal/, never another
@@ -12,7 +12,7 @@ import os
 import re
 import sys
 
-PROGRAMS = ("cellfit", "orthofit", "plystak", "cellgrow", "latticefit", "shiftscan")
+PROGRAMS = ()  # set by main from the command line
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -70,7 +70,9 @@ def self_test():
     return failures
 
 
-def main(root):
+def main(root, programs):
+    global PROGRAMS
+    PROGRAMS = tuple(programs)
     found = problems(root)
     for line in found:
         print("FAIL:", line)
@@ -78,6 +80,6 @@ def main(root):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 3:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2:]))

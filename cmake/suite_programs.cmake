@@ -1,0 +1,42 @@
+# The programs of the suite, in one list: the build adds their folders, and
+# the installation, the static runtime, the golden cases, the fault tests'
+# test hook and the layering test take their names from here.
+#   SUITE_PROGRAMS        every program, in the order of the workflow
+#   SUITE_FIXED_PROGRAMS  cellfit, orthofit and plystak, whose bytes are fixed
+#   SUITE_OWN_PROGRAMS    the others: options, --help, outputs by renames
+set(SUITE_FIXED_PROGRAMS cellfit orthofit plystak)
+set(SUITE_OWN_PROGRAMS cellgrow latticefit shiftscan)
+set(SUITE_PROGRAMS ${SUITE_FIXED_PROGRAMS} ${SUITE_OWN_PROGRAMS})
+
+include(GNUInstallDirs)
+
+# The runtime linked into a program: nothing shared is loaded, relocated or
+# bound at start (bench/ measures it against an empty program linked alike).
+# A static position-independent program where the toolchain makes one (its
+# address still random at every start), else the C++ runtime alone.
+option(SUITE_STATIC_RUNTIME "Link the runtime into the programs" ON)
+set(SUITE_RUNTIME_LINK "")
+if(SUITE_STATIC_RUNTIME AND NOT SUITE_SANITIZE AND NOT SUITE_TSAN)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -static-pie SUITE_LINKS_STATIC_PIE)
+  if(SUITE_LINKS_STATIC_PIE)
+    set(SUITE_RUNTIME_LINK -static-pie)
+  else()
+    set(SUITE_RUNTIME_LINK -static-libstdc++ -static-libgcc)
+  endif()
+endif()
+
+# suite_add_program(NAME SOURCE...): the program NAME of the list above from
+# its sources, linked with the runtime and installed with its manual page
+# man/NAME.1.
+function(suite_add_program name)
+  if(NOT name IN_LIST SUITE_PROGRAMS)
+    message(FATAL_ERROR "${name} is not in SUITE_PROGRAMS (cmake/suite_programs.cmake)")
+  endif()
+  add_executable(${name} ${ARGN})
+  if(SUITE_RUNTIME_LINK)
+    target_link_options(${name} PRIVATE ${SUITE_RUNTIME_LINK})
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/man/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
