@@ -105,6 +105,7 @@ TEST(ProgramOptions, EachCommandLineParsesOrIsRefusedInItsWords) {
       {{"--mode", "FAST"}, "error: --mode expects fast or slow, not 'FAST'"},
       {{"--case", "a"}, "--case=A |"},
       {{"--case=both"}, "--case=both |"},
+      {{"--case", "BOTH"}, "--case=both |"},
       {{"--case", "x"}, "error: --case expects A, B or both, not 'x'"},
       {{"--case"}, "error: --case expects A, B or both"},
       // "--" ends the options; "-" alone is an argument
