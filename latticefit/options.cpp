@@ -8,6 +8,7 @@ namespace latticefit {
 
 using program::BadArgument;
 using program::Kind;
+using program::refuse_value;
 
 const program::Table& option_table() {
   static const program::Table table{
@@ -28,7 +29,7 @@ const program::Table& option_table() {
            .kind = Kind::Integer,
            .value = "N",
            .help = {"both supercells together at most N atoms (default: none)"},
-           .least = 0},
+           .least = 1},
           {"--max-strain", Kind::Number, "E", {"largest principal strain of B fitted onto A (default 0.05)"}},
           {"--twist", Kind::Text, "LO:HI", {"twist angles from LO to HI degrees only (default: all)"}},
           {"--max-length", Kind::Number, "L", {"no supercell vector longer than L Angstrom (default: none)"}},
@@ -88,7 +89,7 @@ namespace {
 // "LO:HI" as two numbers.
 std::pair<double, double> pair_of(const std::string& option, const std::string& text) {
   const std::size_t colon = text.find(':');
-  if (colon == std::string::npos) throw BadArgument(option + " expects two numbers as LO:HI, not '" + text + "'");
+  if (colon == std::string::npos) program::refuse_value(option, "two numbers as LO:HI", text);
   return {program::number_value(option, text.substr(0, colon)), program::number_value(option, text.substr(colon + 1))};
 }
 
@@ -98,36 +99,37 @@ Options options_of(const program::Arguments& given) {
   Options o;
   Limits& lim = o.limits;
   lim.max_area = given.number("--max-area", lim.max_area);
-  if (!(lim.max_area > 0.0)) throw BadArgument("--max-area must be above 0");
+  if (!(lim.max_area > 0.0)) refuse_value("--max-area", "a number above 0", given.text("--max-area"));
   lim.max_atoms = given.integer("--max-atoms", lim.max_atoms);
-  if (given.has("--max-atoms") && lim.max_atoms < 1) throw BadArgument("--max-atoms must be at least 1");
   lim.max_strain = given.number("--max-strain", lim.max_strain);
   if (!(lim.max_strain >= 0.0 && lim.max_strain < 1.0))
-    throw BadArgument("--max-strain must lie from 0 up to (not including) 1");
+    refuse_value("--max-strain", "a number from 0 up to (not including) 1", given.text("--max-strain"));
   if (given.has("--twist")) {
     const auto [lo, hi] = pair_of("--twist", given.text("--twist"));
-    if (!(lo >= -180.0 && lo <= hi && hi <= 180.0)) throw BadArgument("--twist needs -180 <= LO <= HI <= 180");
+    if (!(lo >= -180.0 && lo <= hi && hi <= 180.0))
+      refuse_value("--twist", "LO:HI with -180 <= LO <= HI <= 180", given.text("--twist"));
     lim.twist_window = true, lim.twist_lo = lo, lim.twist_hi = hi;
   }
   lim.max_length = given.number("--max-length", lim.max_length);
-  if (given.has("--max-length") && !(lim.max_length > 0.0)) throw BadArgument("--max-length must be above 0");
+  if (given.has("--max-length") && !(lim.max_length > 0.0))
+    refuse_value("--max-length", "a number above 0", given.text("--max-length"));
   o.show = static_cast<std::size_t>(given.integer("--show", 20));
   o.write = static_cast<std::size_t>(given.integer("--write", 20));
   o.out = given.text("--out", ".");
-  if (o.out.empty()) throw BadArgument("--out expects a directory");
+  if (o.out.empty()) refuse_value("--out", "a directory", o.out);
   o.overwrite = given.has("--overwrite");
   o.csv = given.text("--csv");
-  if (given.has("--csv") && o.csv.empty()) throw BadArgument("--csv expects a file name");
+  if (given.has("--csv") && o.csv.empty()) refuse_value("--csv", "a file name", o.csv);
   o.json = given.text("--json");
-  if (given.has("--json") && o.json.empty()) throw BadArgument("--json expects a file name");
+  if (given.has("--json") && o.json.empty()) refuse_value("--json", "a file name", o.json);
   o.rules.multiples = given.has("--multiples");
   o.rules.keep_mirrors = given.has("--keep-mirrors");
   o.symmetry = !given.has("--no-symmetry");
   o.symprec = given.number("--symprec", o.symprec);
-  if (!(o.symprec > 0.0)) throw BadArgument("--symprec must be above 0");
+  if (!(o.symprec > 0.0)) refuse_value("--symprec", "a number above 0", given.text("--symprec"));
   if (given.has("--zsl")) {
     const auto [len, ang] = pair_of("--zsl", given.text("--zsl"));
-    if (!(len >= 0.0 && ang >= 0.0)) throw BadArgument("--zsl needs LEN >= 0 and ANG >= 0");
+    if (!(len >= 0.0 && ang >= 0.0)) refuse_value("--zsl", "LEN:ANG with LEN >= 0 and ANG >= 0", given.text("--zsl"));
     o.zsl = true, o.zsl_tolerances = {len, ang};
   }
   const auto& args = given.files;

@@ -49,8 +49,7 @@ namespace {
 int edge(std::string_view text) {
   std::int32_t v = 0;
   if (!textio::list_read::to_integer(text, v) || v < 1 || v > kGridMax)
-    throw BadArgument("--grid expects N or NxM with whole numbers from 1 to " + std::to_string(kGridMax) + ", not '" +
-                      std::string(text) + "'");
+    program::refuse_value("--grid", "N or NxM with whole numbers from 1 to " + std::to_string(kGridMax), text);
   return v;
 }
 
@@ -73,12 +72,12 @@ Options options_of(const program::Arguments& given) {
   if (given.has("--tran")) {
     o.tran_a = given.last("--tran")[0];
     o.tran_b = given.last("--tran")[1];
-    if (o.tran_a.empty() || o.tran_b.empty()) throw BadArgument("an empty file name");
+    if (o.tran_a.empty() || o.tran_b.empty()) program::refuse_value("--tran", "two file names", "");
   }
   o.out = given.text("--out", "shifts");
-  if (given.has("--out") && o.out.empty()) throw BadArgument("an empty directory name");
+  if (given.has("--out") && o.out.empty()) program::refuse_value("--out", "a directory", o.out);
   o.images = given.text("--images");
-  if (given.has("--images") && o.images.empty()) throw BadArgument("an empty file name");
+  if (given.has("--images") && o.images.empty()) program::refuse_value("--images", "a file name", o.images);
   o.force = given.has("--force");
   if (given.files.size() != 2)
     throw BadArgument("expected SUPERCELL_A SUPERCELL_B, got " + std::to_string(given.files.size()) + " argument(s)");
@@ -86,9 +85,9 @@ Options options_of(const program::Arguments& given) {
   o.supercell_b = given.files[1];
   if (!given.has("--vacuum")) throw BadArgument("--vacuum V is required");
   if (!given.has("--distance")) throw BadArgument("--distance D is required");
-  if (o.vacuum < 0.0 || o.distance < 0.0)
-    throw BadArgument(std::string(o.vacuum < 0.0 ? "--vacuum" : "--distance") +
-                      " must not be negative: the layers would overlap");
+  for (const char* option : {"--vacuum", "--distance"})
+    if (given.number(option, 0.0) < 0.0)
+      program::refuse_value(option, "a number >= 0 (the layers would overlap)", given.text(option));
   if (o.over_given && o.over == Options::Over::Registry && o.tran_a.empty())
     throw BadArgument("--over registry needs the matrices of the pair: --tran TRAN_A TRAN_B");
   if (o.tran_a.empty()) o.over = Options::Over::Supercell;

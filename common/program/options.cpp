@@ -88,7 +88,7 @@ std::string checked(const Option& o, std::string_view option, const std::string&
     case Kind::Word:
       for (std::string_view w : o.words)
         if (w == v || (o.any_case && lower(w) == lower(v))) return std::string(w);
-      refuse(std::string(option) + " expects " + listed(o.words) + ", not '" + v + "'");
+      refuse_value(option, listed(o.words), v);
     case Kind::Flag:
     case Kind::Text:
     case Kind::Texts:
@@ -197,18 +197,20 @@ std::string nearest_option(const Table& t, std::string_view given) {
   return best;
 }
 
+void refuse_value(std::string_view option, std::string_view what, std::string_view text) {
+  refuse(std::string(option) + " expects " + std::string(what) + ", not '" + std::string(text) + "'");
+}
+
 double number_value(std::string_view option, std::string_view text) {
   double v = 0.0;
-  if (!textio::list_read::to_double(text, v) || !std::isfinite(v))
-    refuse(std::string(option) + " expects a number, not '" + std::string(text) + "'");
+  if (!textio::list_read::to_double(text, v) || !std::isfinite(v)) refuse_value(option, "a number", text);
   return v;
 }
 
 std::int64_t integer_value(std::string_view option, std::string_view text, std::int32_t least) {
   std::int32_t v = 0;
   if (!textio::list_read::to_integer(text, v) || v < least)
-    refuse(std::string(option) + " expects a whole number" +
-           (least == INT32_MIN ? std::string() : " >= " + std::to_string(least)) + ", not '" + std::string(text) + "'");
+    refuse_value(option, "a whole number" + (least == INT32_MIN ? std::string() : " >= " + std::to_string(least)), text);
   return v;
 }
 

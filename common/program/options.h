@@ -90,7 +90,11 @@ struct Parsed {
 // --version stops the parse where it stands.
 Parsed parse(const Table& table, int argc, const char* const* argv);
 
-// The one wording of a value that is not what its option expects.
+// The one wording of a value that is not what its option expects:
+// "OPTION expects WHAT, not 'TEXT'".
+[[noreturn]] void refuse_value(std::string_view option, std::string_view what, std::string_view text);
+
+// A number or whole number of an option's value, refused in that wording.
 double number_value(std::string_view option, std::string_view text);
 std::int64_t integer_value(std::string_view option, std::string_view text, std::int32_t least = INT32_MIN);
 
