@@ -8,30 +8,25 @@
 #include "cell_file.h"       // read_cell, read_matrix, InputError
 #include "lattice.h"         // LatticeMatrix, handedness
 #include "console.h"         // print, to_stderr
-#include "interrupts.h"      // temporaries removed on an interrupt
-#include "options.h"         // parse_options
+#include "options.h"         // option_table, options_of
 #include "output_files.h"    // the output transaction
+#include "program/run.h"     // run
 #include "stacking.h"        // mean_cell: the cell plystak makes of the two
 #include "strain_report.h"   // in_lengths, take_in_plane, report_strain
 #include "summary.h"         // summary
 #include "supercell.h"       // build
 #include "supercell_matrix.h"  // crossed_match, diagonal
-#include "textio.h"          // FailuresToCaller
 
 namespace {
 
 using namespace cellgrow;
 using console::print;
-using console::to_stderr;
 using supercell_matrix::crossed_match;
 using supercell_matrix::diagonal;
 
 // Channels: the inputs as the matchers number theirs, the outputs after them.
 constexpr int kCellA = 17, kMatrixA = 18, kCellB = 19, kMatrixB = 20;
 constexpr int kOutputA = 21, kOutputB = 22;
-
-// The exit status of a problem with an input or output file.
-constexpr int kFileProblem = 1;
 
 // The largest supercell built, in cells and in atoms.
 constexpr std::int64_t kAtomsMax = 1000000;
@@ -119,31 +114,17 @@ void pair(const Options& o) {
   report_strain(LA, LB, stacking::mean_cell(in_lengths(SA), in_lengths(SB)));
 }
 
-int run(int argc, char** argv) {
-  Options o = parse_options(argc, argv);
-  if (o.done) return 0;
-  const auto& f = o.files;
-  textio::FailuresToCaller own_reports;
-  try {
-    if (o.pair)
-      pair(o);
-    else
-      single(f[0], f[1], f[2], o.keep_orientation);
-    return 0;
-  } catch (const cell_file::InputError& e) {
-    to_stderr(std::string("cellgrow: ") + e.what());
-  } catch (const FileError& e) {
-    to_stderr(e.line);
-  } catch (const textio::Failure& fail) {
-    to_stderr("cellgrow: " + fail.file + ": " + textio::message_text(fail.message));
-  }
-  return kFileProblem;
+int grow(const program::Arguments& given) {
+  const Options o = options_of(given);
+  if (o.pair)
+    pair(o);
+  else
+    single(o.files[0], o.files[1], o.files[2], o.keep_orientation);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  textio::guard_standard_descriptors();
-  interrupts::install_interrupt_handlers("cellgrow");
-  return run(argc, argv);
+  return program::run(argc, argv, option_table(), program::FailureLine::Message, grow);
 }

@@ -1,9 +1,11 @@
-// cellgrow's command line: the options, the file arguments, --help and
-// --version; bad arguments stop with the usage on standard error, exit 2.
+// cellgrow's command line: its option table, and the options and file
+// arguments of a run.
 #pragma once
 
 #include <string>  // file arguments
 #include <vector>  // file arguments
+
+#include "program/options.h"  // Table, Arguments
 
 namespace cellgrow {
 
@@ -20,12 +22,13 @@ struct Options {
   bool pair = false;              // --pair
   Orientation orientation = Orientation::FromLengths;
   StrainOn strain_on = StrainOn::Both;  // --strain-on A|B|both
-  bool done = false;              // --help or --version answered: exit 0
   std::vector<std::string> files;  // CELL TRAN OUT, or CELL_A TRAN_A CELL_B TRAN_B
 };
 
-// The options of argv; prints the help or version itself (done set), and
-// exits with status 2 on bad arguments.
-Options parse_options(int argc, char** argv);
+// The table of cellgrow's options, --help and --version.
+const program::Table& option_table();
+
+// The options of a command line; throws program::BadArgument.
+Options options_of(const program::Arguments& given);
 
 }  // namespace cellgrow

@@ -9,14 +9,13 @@
 #include <span>    // supercells written together
 #include <string>  // paths, the problem line
 
+#include "program/run.h"  // FileProblem
 #include "supercell.h"  // Supercell
 
 namespace cellgrow {
 
 // A problem with a file: the one line to print, exit status 1.
-struct FileError {
-  std::string line;
-};
+using FileError = program::FileProblem;
 
 // One output file: the path as named (for messages), the file it stands for
 // after following symlinks, its channel, and whether that file is written

@@ -28,13 +28,9 @@ constexpr std::string_view kExitStatusLines =
     "2 bad arguments, 128 + N when stopped by signal N (SIGINT, SIGTERM,\n"
     "SIGHUP), after removing its temporary files.\n";
 
-std::string with_exit_status(std::string_view usage) { return std::string(usage) + std::string(kExitStatusLines); }
-
 }  // namespace
 
-void print_usage(std::string_view usage) { print_lines(with_exit_status(usage)); }
-
-void usage_to_stderr(std::string_view usage) { std::fputs(with_exit_status(usage).c_str(), stderr); }
+std::string with_exit_status(std::string_view text) { return std::string(text) + std::string(kExitStatusLines); }
 
 void to_stderr(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 

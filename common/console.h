@@ -13,11 +13,9 @@ void print(std::string_view line);
 // Each line of a text on standard output.
 void print_lines(std::string_view text);
 
-// The help of cellgrow and shiftscan: their usage text, then the lines on
-// the exit statuses they share; on standard output, and on standard error
-// after bad arguments.
-void print_usage(std::string_view usage);
-void usage_to_stderr(std::string_view usage);
+// The end of the help of cellgrow and shiftscan: text, then the lines on
+// the exit statuses they share.
+std::string with_exit_status(std::string_view text);
 
 // One line on standard error.
 void to_stderr(const std::string& line);

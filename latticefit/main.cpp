@@ -1,9 +1,8 @@
 // latticefit: every pair of supercells of two 2-D cells that fits within a
 // strain limit at some twist, merged into distinct structures, ranked, and
 // written as matrix files for cellgrow --pair.
-#include <cmath>       // isfinite, fmax, fmin
+#include <cmath>       // fmax, fmin
 #include <cstdio>      // fputs to standard error
-#include <cstdlib>     // exit
 #include <filesystem>  // the output directory, stale matrix files
 #include <optional>    // a primitive cell, a lattice made exact
 #include <string>
@@ -12,14 +11,14 @@
 
 #include "cell_file.h"  // InputError
 #include "centring.h"    // the centring translation as its fraction
-#include "console.h"    // the help and the version through the console channel
 #include "equivalence.h"
 #include "files.h"
-#include "interrupts.h"  // temporaries removed on an interrupt
 #include "layer.h"
 #include "matches.h"
+#include "options.h"
 #include "output_place.h"  // outputs compared as files
 #include "primitive.h"
+#include "program/run.h"  // run: every problem's line and exit status
 #include "report.h"
 #include "search.h"
 #include "symmetry.h"
@@ -45,178 +44,7 @@ constexpr double kMaxCandidates = 2e9;
 // More matches than this earn a warning.
 constexpr std::size_t kManyMatches = 100000;
 
-constexpr const char* kUsage =
-    "Usage: latticefit [options] CELL_A CELL_B\n"
-    "       latticefit --help\n"
-    "\n"
-    "Finds every pair of supercells of the POSCAR cells CELL_A (upper layer) and\n"
-    "CELL_B (lower layer) that fit within the strain limit at some twist angle,\n"
-    "ranked by atom count, then strain, and writes TRAN_A<n> and TRAN_B<n> for\n"
-    "cellgrow --pair CELL_A TRAN_A<n> CELL_B TRAN_B<n>.\n"
-    "\n"
-    "Limits:\n"
-    "  --max-area S       both supercells at most S square Angstrom (default 400)\n"
-    "  --max-atoms N      both supercells together at most N atoms (default: none)\n"
-    "  --max-strain E     largest principal strain of B fitted onto A (default 0.05)\n"
-    "  --twist LO:HI      twist angles from LO to HI degrees only (default: all)\n"
-    "  --max-length L     no supercell vector longer than L Angstrom (default: none)\n"
-    "Output:\n"
-    "  --show N           rows in the table (default 20, 0 = all)\n"
-    "  --write N          matrix files for the first N matches (default 20, 0 = none)\n"
-    "  -o, --out DIR      directory of the matrix files (default .)\n"
-    "  --overwrite        replace the matrix files of an earlier run in DIR\n"
-    "  --csv FILE         every match as CSV (\"-\": standard output)\n"
-    "  --json FILE        every match as JSON (\"-\": standard output)\n"
-    "Equivalence:\n"
-    "  --multiples        also list supercells that repeat a smaller match\n"
-    "  --keep-mirrors     list mirror images of the bilayer separately\n"
-    "  --no-symmetry      merge only identical correspondences\n"
-    "  --symprec D        judge symmetry within D Angstrom (default 0.01): an\n"
-    "                     operation takes the lattice vectors within D of lattice\n"
-    "                     vectors and each atom within D of an atom of its species\n"
-    "  --zsl LEN:ANG      also require pymatgen's ZSL test (ratios of the reduced\n"
-    "                     vectors' lengths within 1 +- LEN, of their angles within\n"
-    "                     1 +- ANG)\n"
-    "  -h, --help         print this help and exit\n"
-    "  --version          print the version and exit\n"
-    "\n"
-    "The search uses each layer's lattice made exact for the operations found\n"
-    "(the limits apply to it; the numbers printed are of the cells as read, as\n"
-    "cellgrow builds them), and a cell whose atoms repeat after a translation\n"
-    "that is not a lattice vector is searched as its primitive cell. The\n"
-    "matrices are over each cell as given; one whose supercell is not a\n"
-    "supercell of the cell given is written over the primitive cell instead,\n"
-    "which is written as POSCAR_primitive_A or POSCAR_primitive_B beside the\n"
-    "matrix files, and the table (and the CSV's cell_a and cell_b columns)\n"
-    "names the cell each row's matrices are over.\n"
-    "\n"
-    "Exit status: 0 done (also when nothing matched), 1 a problem with an input or\n"
-    "output file, 2 bad arguments, 128 + N when stopped by signal N (SIGINT,\n"
-    "SIGTERM, SIGHUP), after removing its temporary files.\n";
-
-struct Options {
-  Limits limits;
-  std::size_t show = 20, write = 20;
-  std::string out = ".";
-  bool overwrite = false;
-  std::string csv, json;
-  MergeRules rules;
-  bool symmetry = true;
-  double symprec = 0.01;  // Angstrom
-  bool zsl = false;
-  ZslTolerances zsl_tolerances;
-  std::string cell_a, cell_b;
-};
-
 void to_stderr(const std::string& text) { std::fputs((text + "\n").c_str(), stderr); }
-
-[[noreturn]] void bad_arguments(const std::string& why) {
-  to_stderr("latticefit: " + why);
-  std::fputs(kUsage, stderr);
-  std::exit(2);
-}
-
-double number_of(const std::string& option, const std::string& text) {
-  double v = 0.0;
-  if (!textio::list_read::to_double(text, v) || !std::isfinite(v))
-    bad_arguments(option + " expects a number, not '" + text + "'");
-  return v;
-}
-
-std::int64_t count_of(const std::string& option, const std::string& text) {
-  std::int32_t v = 0;
-  if (!textio::list_read::to_integer(text, v) || v < 0)
-    bad_arguments(option + " expects a whole number >= 0, not '" + text + "'");
-  return v;
-}
-
-// "LO:HI" as two numbers.
-std::pair<double, double> pair_of(const std::string& option, const std::string& text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string::npos) bad_arguments(option + " expects two numbers as LO:HI, not '" + text + "'");
-  return {number_of(option, text.substr(0, colon)), number_of(option, text.substr(colon + 1))};
-}
-
-Options parse(int argc, char** argv) {
-  Options o;
-  std::vector<std::string> args;
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (options_done || a.size() < 2 || a[0] != '-') {
-      args.push_back(a);
-      continue;
-    }
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) bad_arguments(a + " expects a value");
-      return argv[++i];
-    };
-    if (a == "--") {
-      options_done = true;
-    } else if (a == "-h" || a == "--help") {
-      console::print_lines(kUsage);
-      std::exit(0);
-    } else if (a == "--version") {
-      console::print("latticefit 1.0");
-      std::exit(0);
-    } else if (a == "--max-area") {
-      o.limits.max_area = number_of(a, value());
-      if (!(o.limits.max_area > 0.0)) bad_arguments("--max-area must be above 0");
-    } else if (a == "--max-atoms") {
-      o.limits.max_atoms = count_of(a, value());
-      if (o.limits.max_atoms < 1) bad_arguments("--max-atoms must be at least 1");
-    } else if (a == "--max-strain") {
-      o.limits.max_strain = number_of(a, value());
-      if (!(o.limits.max_strain >= 0.0 && o.limits.max_strain < 1.0))
-        bad_arguments("--max-strain must lie from 0 up to (not including) 1");
-    } else if (a == "--twist") {
-      auto [lo, hi] = pair_of(a, value());
-      if (!(lo >= -180.0 && lo <= hi && hi <= 180.0)) bad_arguments("--twist needs -180 <= LO <= HI <= 180");
-      o.limits.twist_window = true, o.limits.twist_lo = lo, o.limits.twist_hi = hi;
-    } else if (a == "--max-length") {
-      o.limits.max_length = number_of(a, value());
-      if (!(o.limits.max_length > 0.0)) bad_arguments("--max-length must be above 0");
-    } else if (a == "--show") {
-      o.show = static_cast<std::size_t>(count_of(a, value()));
-    } else if (a == "--write") {
-      o.write = static_cast<std::size_t>(count_of(a, value()));
-    } else if (a == "-o" || a == "--out") {
-      o.out = value();
-      if (o.out.empty()) bad_arguments(a + " expects a directory");
-    } else if (a == "--overwrite") {
-      o.overwrite = true;
-    } else if (a == "--csv") {
-      o.csv = value();
-      if (o.csv.empty()) bad_arguments("--csv expects a file name");
-    } else if (a == "--json") {
-      o.json = value();
-      if (o.json.empty()) bad_arguments("--json expects a file name");
-    } else if (a == "--multiples") {
-      o.rules.multiples = true;
-    } else if (a == "--keep-mirrors") {
-      o.rules.keep_mirrors = true;
-    } else if (a == "--no-symmetry") {
-      o.symmetry = false;
-    } else if (a == "--symprec") {
-      o.symprec = number_of(a, value());
-      if (!(o.symprec > 0.0)) bad_arguments("--symprec must be above 0");
-    } else if (a == "--zsl") {
-      auto [len, ang] = pair_of(a, value());
-      if (!(len >= 0.0 && ang >= 0.0)) bad_arguments("--zsl needs LEN >= 0 and ANG >= 0");
-      o.zsl = true, o.zsl_tolerances = {len, ang};
-    } else {
-      bad_arguments("unknown option " + a);
-    }
-  }
-  if (args.size() != 2) bad_arguments("expected CELL_A CELL_B, got " + std::to_string(args.size()) + " argument(s)");
-  for (const auto& a : args)
-    if (a.empty()) bad_arguments("an empty file name");
-  if (!o.csv.empty() && !o.json.empty() && o.csv != "-" && o.json != "-" && output_place::same_file(o.csv, o.json))
-    bad_arguments("--csv and --json name the same file");
-  if (o.csv == "-" && o.json == "-") bad_arguments("--csv and --json cannot both go to standard output");
-  o.cell_a = args[0], o.cell_b = args[1];
-  return o;
-}
 
 std::vector<Match> find_matches(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
                                 const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
@@ -453,18 +281,6 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  textio::guard_standard_descriptors();
-  interrupts::install_interrupt_handlers("latticefit");
-  const Options o = parse(argc, argv);
-  const textio::FailuresToCaller failures;
-  try {
-    return run(o);
-  } catch (const cell_file::InputError& e) {
-    to_stderr(std::string("latticefit: ") + e.what());
-  } catch (const OutputError& e) {
-    to_stderr(e.what());
-  } catch (const textio::Failure& f) {
-    to_stderr("latticefit: " + f.file + ": " + textio::failure_text(f.message, f.unit, f.file));
-  }
-  return 1;
+  return program::run(argc, argv, option_table(), program::FailureLine::WithChannel,
+                      [](const program::Arguments& given) { return run(options_of(given)); });
 }

@@ -4,10 +4,9 @@
 
 #include <string>  // paths, messages
 
-namespace shiftscan {
+#include "program/options.h"  // Table, Arguments
 
-// The usage text of --help and of bad arguments.
-extern const char* const kUsage;
+namespace shiftscan {
 
 // The largest number of points along one edge of the grid.
 inline constexpr int kGridMax = 100;
@@ -23,16 +22,12 @@ struct Options {
   std::string out = "shifts";   // the scan directory
   std::string images;           // the multi-frame file, empty for none
   bool force = false;           // replace an earlier scan in out
-  bool help = false, version = false;
 };
 
-// Bad arguments: what is wrong, for one line before the usage text.
-struct BadArguments {
-  std::string why;
-};
+// The table of shiftscan's options, --help and --version.
+const program::Table& option_table();
 
-// The options of argv; throws BadArguments. With --help or --version only
-// that flag is set and nothing else is checked.
-Options parse_options(int argc, char** argv);
+// The options of a command line; throws program::BadArgument.
+Options options_of(const program::Arguments& given);
 
 }  // namespace shiftscan

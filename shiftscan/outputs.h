@@ -8,12 +8,12 @@
 #include <map>     // what an earlier scan held
 #include <string>  // paths
 
+#include "program/run.h"  // FileProblem
+
 namespace shiftscan {
 
 // A problem with an output or input file: the one line to print.
-struct FileError {
-  std::string line;
-};
+using FileError = program::FileProblem;
 
 // Which file a name stood for: its device and inode.
 struct Identity {

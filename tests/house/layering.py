@@ -4,8 +4,9 @@
 Usage: layering.py ROOT PROGRAM...   (the programs of the suite, from its one list)
 
 For every program folder, each header it includes in quotes is its own or
-one of common/'s public headers (never common/internal/, never another
-program's), and no header of a program shares its name with one of
+one of common/'s public headers (those of common/ and, by their folder's name,
+of common/program/, the kit of our programs; never common/internal/, never
+another program's), and no header of a program shares its name with one of
 common/'s, so that an include names one file whatever the include path.
 """
 import os
@@ -23,6 +24,7 @@ def headers(folder):
 def problems(root):
     """Each breach of the layering, as a line."""
     common = headers(os.path.join(root, "common"))
+    common |= {"program/" + n for n in headers(os.path.join(root, "common", "program"))}
     found = []
     for program in PROGRAMS:
         folder = os.path.join(root, program)
@@ -50,6 +52,10 @@ def self_test():
          ["shiftscan/b.cpp includes \"supercell.h\", neither its own nor common/'s"]),
         ("a private header of the text layer", {"common/internal/units.h": "", "plystak/main.cpp": '#include "units.h"\n'},
          ["plystak/main.cpp includes \"units.h\", neither its own nor common/'s"]),
+        ("the program kit by its folder", {"common/program/run.h": "", "latticefit/main.cpp": '#include "program/run.h"\n'},
+         []),
+        ("the program kit without its folder", {"common/program/run.h": "", "latticefit/main.cpp": '#include "run.h"\n'},
+         ["latticefit/main.cpp includes \"run.h\", neither its own nor common/'s"]),
         ("a name shared with common/", {"common/console.h": "", "cellgrow/console.h": "",
                                         "cellgrow/main.cpp": '  #  include "console.h"\n'},
          ["cellgrow/console.h has the name of common/console.h"]),

@@ -217,8 +217,8 @@ def write_tran(path, M):
 
 # (arguments before the cells, exit status, first line of standard error)
 BAD = [
-    (["--symprec", "0"], 2, "latticefit: --symprec must be above 0"),
-    (["--symprec", "-0.01"], 2, "latticefit: --symprec must be above 0"),
+    (["--symprec", "0"], 2, "latticefit: --symprec expects a number above 0, not '0'"),
+    (["--symprec", "-0.01"], 2, "latticefit: --symprec expects a number above 0, not '-0.01'"),
     (["--symprec", "nan"], 2, "latticefit: --symprec expects a number, not 'nan'"),
     (["--symprec", "inf"], 2, "latticefit: --symprec expects a number, not 'inf'"),
     (["--symprec", "1e400"], 2, "latticefit: --symprec expects a number, not '1e400'"),

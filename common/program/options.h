@@ -1,0 +1,105 @@
+// A program's command line as one table: each option's names, the kind of
+// value it takes and its lines of the help; the parser, --help, --version,
+// the usage after a mistake and the wording of every argument error come
+// from the table.
+#pragma once
+
+#include <cstdint>      // whole numbers
+#include <map>          // values by option
+#include <stdexcept>    // BadArgument
+#include <string>       // values, messages
+#include <string_view>  // names, help lines
+#include <vector>       // rows, values
+
+namespace program {
+
+// What follows an option: nothing, a number, a whole number, a text, one
+// word of a list, or a fixed count of texts (--tran TRAN_A TRAN_B).
+enum class Kind { Flag, Number, Integer, Text, Word, Texts };
+
+// One row of the table.
+struct Option {
+  std::string_view names = {};  // "--max-area", "-o, --out": a short name first
+  Kind kind = Kind::Flag;
+  std::string_view value = {};  // the value's name in the help and errors: "S"
+  std::vector<std::string_view> help = {};  // its help lines, the first beside the names
+  // A given time more: its value replaces the last one, or (repeated) every
+  // value is kept in order.
+  bool repeated = false;
+  int count = 1;                        // the texts of Kind::Texts
+  std::int32_t least = INT32_MIN;       // the smallest whole number (Kind::Integer)
+  std::vector<std::string_view> words = {};  // the words of Kind::Word
+  bool any_case = false;                // a word matched in either case
+  std::string_view heading = {};        // a line of the help before the row ("Output:")
+};
+
+struct Table {
+  std::string_view name;          // "latticefit" (a literal): the start of every error line
+  std::string_view version;       // the line of --version
+  std::string head;               // the help before the option lines
+  std::vector<Option> options;    // without --help and --version, which every table has
+  std::string tail;               // the help after them
+  std::size_t column = 0;         // where the help lines of a row start
+};
+
+// Bad arguments: what is wrong, for the line "PROGRAM: why"; exit status 2.
+class BadArgument : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An unknown long option near one of the table's: its line names the one
+// meant, and stands without the help.
+class MistypedOption : public BadArgument {
+ public:
+  using BadArgument::BadArgument;
+};
+
+// The help of a table: head, every row (and -h, --help and --version), tail.
+std::string help_text(const Table& table);
+
+// What a command line gave: the options by their last name (their long
+// one), each time with its values, and the other arguments in order.
+class Arguments {
+ public:
+  bool has(std::string_view option) const;
+  // The values of the last time the option was given, or of every time.
+  const std::vector<std::string>& last(std::string_view option) const;
+  std::vector<std::string> every(std::string_view option) const;
+  // The last value as text, number or whole number, or the fallback.
+  std::string text(std::string_view option, const std::string& fallback = {}) const;
+  double number(std::string_view option, double fallback) const;
+  std::int64_t integer(std::string_view option, std::int64_t fallback) const;
+
+  std::vector<std::string> files;  // the arguments that are not options
+
+ private:
+  friend struct Parser;
+  std::map<std::string, std::vector<std::vector<std::string>>, std::less<>> given_;
+};
+
+// What parsing asked for besides a run.
+enum class Asked { Run, Help, Version };
+
+struct Parsed {
+  Asked asked = Asked::Run;
+  Arguments arguments;
+};
+
+// The command line of argv against the table; throws BadArgument. --help or
+// --version stops the parse where it stands.
+Parsed parse(const Table& table, int argc, const char* const* argv);
+
+// The one wording of a value that is not what its option expects:
+// "OPTION expects WHAT, not 'TEXT'".
+[[noreturn]] void refuse_value(std::string_view option, std::string_view what, std::string_view text);
+
+// A number or whole number of an option's value, refused in that wording.
+double number_value(std::string_view option, std::string_view text);
+std::int64_t integer_value(std::string_view option, std::string_view text, std::int32_t least = INT32_MIN);
+
+// The long option of the table nearest to a mistyped one, empty when none
+// is near enough to be the one meant.
+std::string nearest_option(const Table& table, std::string_view given);
+
+}  // namespace program

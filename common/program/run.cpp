@@ -1,0 +1,65 @@
+#include "program/run.h"
+
+#include <cstdio>   // the help on standard error
+#include <string>
+
+#include "cell_file.h"   // InputError
+#include "console.h"     // print, print_lines, to_stderr
+#include "interrupts.h"  // temporaries removed on an interrupt
+#include "textio.h"      // guard_standard_descriptors, FailuresToCaller, Failure
+
+namespace program {
+
+namespace {
+
+int bad_arguments(const Table& table, const BadArgument& e) {
+  console::to_stderr(std::string(table.name) + ": " + e.what());
+  // A mistyped option names the one meant instead of the whole help.
+  if (dynamic_cast<const MistypedOption*>(&e) == nullptr) std::fputs(help_text(table).c_str(), stderr);
+  return kBadArguments;
+}
+
+std::string failure_line(const Table& table, FailureLine how, const textio::Failure& f) {
+  return std::string(table.name) + ": " + f.file + ": " +
+         (how == FailureLine::Message ? textio::message_text(f.message)
+                                      : textio::failure_text(f.message, f.unit, f.file));
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const Table& table, FailureLine failures,
+        const std::function<int(const Arguments&)>& body) {
+  textio::guard_standard_descriptors();
+  interrupts::install_interrupt_handlers(table.name.data());
+  Parsed parsed;
+  try {
+    parsed = parse(table, argc, argv);
+  } catch (const BadArgument& e) {
+    return bad_arguments(table, e);
+  }
+  if (parsed.asked == Asked::Help) {
+    console::print_lines(help_text(table));
+    return kDone;
+  }
+  if (parsed.asked == Asked::Version) {
+    console::print(table.version);
+    return kDone;
+  }
+  const textio::FailuresToCaller own_reports;
+  try {
+    return body(parsed.arguments);
+  } catch (const BadArgument& e) {
+    return bad_arguments(table, e);
+  } catch (const cell_file::InputError& e) {
+    console::to_stderr(std::string(table.name) + ": " + e.what());
+  } catch (const FileProblem& e) {
+    console::to_stderr(e.line);
+  } catch (const textio::Failure& f) {
+    console::to_stderr(failure_line(table, failures, f));
+  } catch (const std::runtime_error& e) {  // a refusal whose line is whole
+    console::to_stderr(e.what());
+  }
+  return kFileProblem;
+}
+
+}  // namespace program

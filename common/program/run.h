@@ -1,0 +1,38 @@
+// The one entry of our programs: the guards every run needs, the command
+// line parsed by the program's table, and every kind of problem turned
+// into its line and exit status in one place.
+#pragma once
+
+#include <functional>  // the body
+#include <string>      // lines
+
+#include "program/options.h"  // Table, Arguments, BadArgument
+
+namespace program {
+
+// A problem with a file whose line is already whole ("PROGRAM: ..."); exit
+// status 1.
+struct FileProblem {
+  std::string line;
+};
+
+// How the line of a failing statement of the text layer reads after
+// "PROGRAM: FILE: ": its message text alone, or with the channel and the
+// file filled in.
+enum class FailureLine { Message, WithChannel };
+
+// The exit statuses: done, a problem with an input or output file, bad
+// arguments (signals are 128 + N, from the interrupt handlers).
+inline constexpr int kDone = 0, kFileProblem = 1, kBadArguments = 2;
+
+// Guards the standard descriptors, installs the interrupt handlers, parses
+// argv by the table (answering --help and --version) and runs body with
+// failures of the text layer thrown to it. A BadArgument (from the parse or
+// from body's own checks) prints "PROGRAM: why" and the help on standard
+// error, exit 2 ("PROGRAM: why" alone when it names the option meant);
+// cell_file::InputError, a FileProblem, a textio::Failure or another
+// std::runtime_error prints its one line, exit 1.
+int run(int argc, char** argv, const Table& table, FailureLine failures,
+        const std::function<int(const Arguments&)>& body);
+
+}  // namespace program

@@ -1,0 +1,146 @@
+#include "options.h"
+
+#include <utility>  // pair
+
+#include "output_place.h"  // the two outputs compared as files
+
+namespace latticefit {
+
+using program::BadArgument;
+using program::Kind;
+using program::refuse_value;
+
+const program::Table& option_table() {
+  static const program::Table table{
+      "latticefit",
+      "latticefit 1.0",
+      "Usage: latticefit [options] CELL_A CELL_B\n"
+      "       latticefit --help\n"
+      "\n"
+      "Finds every pair of supercells of the POSCAR cells CELL_A (upper layer) and\n"
+      "CELL_B (lower layer) that fit within the strain limit at some twist angle,\n"
+      "ranked by atom count, then strain, and writes TRAN_A<n> and TRAN_B<n> for\n"
+      "cellgrow --pair CELL_A TRAN_A<n> CELL_B TRAN_B<n>.\n"
+      "\n"
+      "Limits:\n",
+      {
+          {"--max-area", Kind::Number, "S", {"both supercells at most S square Angstrom (default 400)"}},
+          {.names = "--max-atoms",
+           .kind = Kind::Integer,
+           .value = "N",
+           .help = {"both supercells together at most N atoms (default: none)"},
+           .least = 1},
+          {"--max-strain", Kind::Number, "E", {"largest principal strain of B fitted onto A (default 0.05)"}},
+          {"--twist", Kind::Text, "LO:HI", {"twist angles from LO to HI degrees only (default: all)"}},
+          {"--max-length", Kind::Number, "L", {"no supercell vector longer than L Angstrom (default: none)"}},
+          {.names = "--show",
+           .kind = Kind::Integer,
+           .value = "N",
+           .help = {"rows in the table (default 20, 0 = all)"},
+           .least = 0,
+           .heading = "Output:"},
+          {.names = "--write",
+           .kind = Kind::Integer,
+           .value = "N",
+           .help = {"matrix files for the first N matches (default 20, 0 = none)"},
+           .least = 0},
+          {"-o, --out", Kind::Text, "DIR", {"directory of the matrix files (default .)"}},
+          {"--overwrite", Kind::Flag, {}, {"replace the matrix files of an earlier run in DIR"}},
+          {"--csv", Kind::Text, "FILE", {"every match as CSV (\"-\": standard output)"}},
+          {"--json", Kind::Text, "FILE", {"every match as JSON (\"-\": standard output)"}},
+          {.names = "--multiples",
+           .kind = Kind::Flag,
+           .help = {"also list supercells that repeat a smaller match"},
+           .heading = "Equivalence:"},
+          {"--keep-mirrors", Kind::Flag, {}, {"list mirror images of the bilayer separately"}},
+          {"--no-symmetry", Kind::Flag, {}, {"merge only identical correspondences"}},
+          {"--symprec",
+           Kind::Number,
+           "D",
+           {"judge symmetry within D Angstrom (default 0.01): an", "operation takes the lattice vectors within D of lattice",
+            "vectors and each atom within D of an atom of its species"}},
+          {"--zsl",
+           Kind::Text,
+           "LEN:ANG",
+           {"also require pymatgen's ZSL test (ratios of the reduced", "vectors' lengths within 1 +- LEN, of their angles within",
+            "1 +- ANG)"}},
+      },
+      "\n"
+      "The search uses each layer's lattice made exact for the operations found\n"
+      "(the limits apply to it; the numbers printed are of the cells as read, as\n"
+      "cellgrow builds them), and a cell whose atoms repeat after a translation\n"
+      "that is not a lattice vector is searched as its primitive cell. The\n"
+      "matrices are over each cell as given; one whose supercell is not a\n"
+      "supercell of the cell given is written over the primitive cell instead,\n"
+      "which is written as POSCAR_primitive_A or POSCAR_primitive_B beside the\n"
+      "matrix files, and the table (and the CSV's cell_a and cell_b columns)\n"
+      "names the cell each row's matrices are over.\n"
+      "\n"
+      "Exit status: 0 done (also when nothing matched), 1 a problem with an input or\n"
+      "output file, 2 bad arguments, 128 + N when stopped by signal N (SIGINT,\n"
+      "SIGTERM, SIGHUP), after removing its temporary files.\n",
+      21,
+  };
+  return table;
+}
+
+namespace {
+
+// "LO:HI" as two numbers.
+std::pair<double, double> pair_of(const std::string& option, const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) program::refuse_value(option, "two numbers as LO:HI", text);
+  return {program::number_value(option, text.substr(0, colon)), program::number_value(option, text.substr(colon + 1))};
+}
+
+}  // namespace
+
+Options options_of(const program::Arguments& given) {
+  Options o;
+  Limits& lim = o.limits;
+  lim.max_area = given.number("--max-area", lim.max_area);
+  if (!(lim.max_area > 0.0)) refuse_value("--max-area", "a number above 0", given.text("--max-area"));
+  lim.max_atoms = given.integer("--max-atoms", lim.max_atoms);
+  lim.max_strain = given.number("--max-strain", lim.max_strain);
+  if (!(lim.max_strain >= 0.0 && lim.max_strain < 1.0))
+    refuse_value("--max-strain", "a number from 0 up to (not including) 1", given.text("--max-strain"));
+  if (given.has("--twist")) {
+    const auto [lo, hi] = pair_of("--twist", given.text("--twist"));
+    if (!(lo >= -180.0 && lo <= hi && hi <= 180.0))
+      refuse_value("--twist", "LO:HI with -180 <= LO <= HI <= 180", given.text("--twist"));
+    lim.twist_window = true, lim.twist_lo = lo, lim.twist_hi = hi;
+  }
+  lim.max_length = given.number("--max-length", lim.max_length);
+  if (given.has("--max-length") && !(lim.max_length > 0.0))
+    refuse_value("--max-length", "a number above 0", given.text("--max-length"));
+  o.show = static_cast<std::size_t>(given.integer("--show", 20));
+  o.write = static_cast<std::size_t>(given.integer("--write", 20));
+  o.out = given.text("--out", ".");
+  if (o.out.empty()) refuse_value("--out", "a directory", o.out);
+  o.overwrite = given.has("--overwrite");
+  o.csv = given.text("--csv");
+  if (given.has("--csv") && o.csv.empty()) refuse_value("--csv", "a file name", o.csv);
+  o.json = given.text("--json");
+  if (given.has("--json") && o.json.empty()) refuse_value("--json", "a file name", o.json);
+  o.rules.multiples = given.has("--multiples");
+  o.rules.keep_mirrors = given.has("--keep-mirrors");
+  o.symmetry = !given.has("--no-symmetry");
+  o.symprec = given.number("--symprec", o.symprec);
+  if (!(o.symprec > 0.0)) refuse_value("--symprec", "a number above 0", given.text("--symprec"));
+  if (given.has("--zsl")) {
+    const auto [len, ang] = pair_of("--zsl", given.text("--zsl"));
+    if (!(len >= 0.0 && ang >= 0.0)) refuse_value("--zsl", "LEN:ANG with LEN >= 0 and ANG >= 0", given.text("--zsl"));
+    o.zsl = true, o.zsl_tolerances = {len, ang};
+  }
+  const auto& args = given.files;
+  if (args.size() != 2) throw BadArgument("expected CELL_A CELL_B, got " + std::to_string(args.size()) + " argument(s)");
+  for (const auto& a : args)
+    if (a.empty()) throw BadArgument("an empty file name");
+  if (!o.csv.empty() && !o.json.empty() && o.csv != "-" && o.json != "-" && output_place::same_file(o.csv, o.json))
+    throw BadArgument("--csv and --json name the same file");
+  if (o.csv == "-" && o.json == "-") throw BadArgument("--csv and --json cannot both go to standard output");
+  o.cell_a = args[0], o.cell_b = args[1];
+  return o;
+}
+
+}  // namespace latticefit

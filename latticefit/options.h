@@ -1,0 +1,35 @@
+// latticefit's command line: its option table, and the limits, outputs and
+// rules of a run.
+#pragma once
+
+#include <cstddef>  // counts
+#include <string>   // paths
+
+#include "matches.h"          // MergeRules
+#include "program/options.h"  // Table, Arguments
+#include "search.h"           // Limits
+#include "zsl.h"              // ZslTolerances
+
+namespace latticefit {
+
+struct Options {
+  Limits limits;
+  std::size_t show = 20, write = 20;
+  std::string out = ".";
+  bool overwrite = false;
+  std::string csv, json;
+  MergeRules rules;
+  bool symmetry = true;
+  double symprec = 0.01;  // Angstrom
+  bool zsl = false;
+  ZslTolerances zsl_tolerances;
+  std::string cell_a, cell_b;
+};
+
+// The table of latticefit's options, --help and --version.
+const program::Table& option_table();
+
+// The options of a command line; throws program::BadArgument.
+Options options_of(const program::Arguments& given);
+
+}  // namespace latticefit
