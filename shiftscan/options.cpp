@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <filesystem>   // where --images lies
 #include <string_view>  // the grid's edges
 
 #include "console.h"  // with_exit_status
@@ -46,6 +47,21 @@ const program::Table& option_table() {
 
 namespace {
 
+// Whether the file lies in the directory dir or below it (or is dir), the
+// symlinks of the parts that exist followed.
+bool within(const std::string& file, const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path d = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(fs::absolute(file, ec), ec);
+  if (ec) return false;
+  auto di = d.begin(), fi = f.begin();
+  for (; di != d.end() && fi != f.end(); ++di, ++fi)
+    if (*di != *fi) return false;
+  return di == d.end();
+}
+
 int edge(std::string_view text) {
   std::int32_t v = 0;
   if (!textio::list_read::to_integer(text, v) || v < 1 || v > kGridMax)
@@ -91,6 +107,9 @@ Options options_of(const program::Arguments& given) {
   if (o.over_given && o.over == Options::Over::Registry && o.tran_a.empty())
     throw BadArgument("--over registry needs the matrices of the pair: --tran TRAN_A TRAN_B");
   if (o.tran_a.empty()) o.over = Options::Over::Supercell;
+  if (!o.images.empty() && within(o.images, o.out))
+    throw BadArgument("--images " + o.images + " lies in the scan directory " + o.out +
+                      ", which is built anew and put in place whole; name a file outside it");
   return o;
 }
 

@@ -125,6 +125,8 @@ CASES_TABLE = {
     "overflowing_supercell_refused": ({"SUPERCELL_A.vasp": hbn("2.165063509461097"),
                                        "SUPERCELL_B.vasp": hbn("2.165063509461097").replace("   1.0\n", "   1e200\n")},
                                       PAIR, None, None),
+    "bad_args_images_in_scan_dir": (homobilayer(), PAIR + ["-o", "scan", "--images", "./scan/frames.xdatcar"],
+                                    None, None),
     "bad_args_negative_distance": ({}, ["A", "B", "--vacuum", "15", "--distance", "-1"], None, None),
     # a mistyped long option: the one meant named, exit 2
     "bad_args_mistyped_option": ({}, ["A", "B", "--vacum", "15", "--distance", "3.3"], None, None),
