@@ -7,7 +7,7 @@
 
 #include "cell_file.h"       // read_cell, read_matrix, InputError
 #include "lattice.h"         // LatticeMatrix, handedness
-#include "console.h"         // print, to_stderr
+#include "program/console.h"         // print, to_stderr
 #include "options.h"         // option_table, options_of
 #include "output_files.h"    // the output transaction
 #include "program/run.h"     // run

@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "console.h"  // with_exit_status
+#include "program/console.h"  // with_exit_status
 
 namespace cellgrow {
 

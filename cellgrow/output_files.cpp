@@ -3,9 +3,9 @@
 #include <filesystem>  // rename, remove, links, copies
 #include <vector>      // temporaries and kept copies
 
-#include "interrupts.h"      // temporaries removed on an interrupt
+#include "program/interrupts.h"      // temporaries removed on an interrupt
 #include "output_place.h"    // symlinks followed, devices written in place
-#include "temporary_file.h"  // the temporaries beside the outputs
+#include "program/temporary_file.h"  // the temporaries beside the outputs
 #include "textio.h"          // channels, Failure
 
 namespace cellgrow {

@@ -3,7 +3,7 @@
 #include <cmath>   // fabs
 #include <string>  // the warning line
 
-#include "console.h"   // to_stderr
+#include "program/console.h"   // to_stderr
 #include "misfit.h"    // beyond_misfit_limit: the 10 % plystak warns of too
 #include "stacking.h"  // in_lengths: a lattice in lengths
 #include "textio.h"    // formatted records, decimals_text

@@ -7,7 +7,7 @@
 #include <algorithm>   // sort, unique
 #include <filesystem>  // rename, remove, directory listing
 
-#include "interrupts.h"    // temporaries removed on an interrupt
+#include "program/interrupts.h"    // temporaries removed on an interrupt
 #include "output_place.h"  // symlinks followed, devices written in place
 #include "textio.h"        // open_unit, open_new_unit, rewind_unit, close_all_units, Failure
 

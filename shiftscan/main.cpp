@@ -5,7 +5,7 @@
 // images as one multi-frame file.
 #include <string>
 
-#include "console.h"  // print
+#include "program/console.h"  // print
 #include "grid.h"
 #include "layers.h"
 #include "options.h"

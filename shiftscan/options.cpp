@@ -3,7 +3,7 @@
 #include <filesystem>   // where --images lies
 #include <string_view>  // the grid's edges
 
-#include "console.h"  // with_exit_status
+#include "program/console.h"  // with_exit_status
 #include "textio.h"   // the number grammar
 
 namespace shiftscan {

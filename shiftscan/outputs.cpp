@@ -7,9 +7,9 @@
 #include <filesystem>    // directories, rename, remove
 #include <system_error>  // error_code
 
-#include "interrupts.h"      // temporaries removed on an interrupt
+#include "program/interrupts.h"      // temporaries removed on an interrupt
 #include "output_place.h"    // symlinks followed, devices written in place
-#include "temporary_file.h"  // names beside an output, new temporary files
+#include "program/temporary_file.h"  // names beside an output, new temporary files
 #include "textio.h"          // channels, Failure
 
 namespace shiftscan {

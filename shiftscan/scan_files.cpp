@@ -4,7 +4,7 @@
 #include <string>
 
 #include "contact.h"
-#include "interrupts.h"       // temporaries removed on an interrupt
+#include "program/interrupts.h"       // temporaries removed on an interrupt
 #include "heterostructure.h"  // write_header, write_positions, write_heterostructure
 #include "outputs.h"
 #include "scan_channels.h"
