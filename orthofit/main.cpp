@@ -1,5 +1,7 @@
 // orthofit: matches two rectangular cells. Reads cell A (echoed in full)
 // and cell B, reports the four in-plane lengths, then searches supercells.
+#include <utility>  // the two lengths of a cell
+
 #include "banner.h"
 #include "channels.h"
 #include "lattice.h"  // angle_degrees, rectangular_shape
@@ -39,6 +41,21 @@ void warn_unless_rectangular(std::string_view file, const poscar::LatticeMatrix&
                "hexagonal cell becomes one with cellgrow and the matrix 1 0 0 / 1 2 0 / 0 0 1)");
 }
 
+// The lengths of vectors 1 and 2 of a cell whose records 3 to 5 are read,
+// each printed as it is found: the warning of a left-handed cell first, the
+// scale (a volume when negative) turned into the length factor, and the
+// warning of a cell that is not rectangular last.
+std::pair<double, double> lengths(const char* file, double SCALE, const poscar::LatticeMatrix& AL) {
+  matcher_cell::warn_if_left_handed("orthofit", file, AL);
+  const double FACTOR = matcher_cell::length_factor("orthofit", file, SCALE, AL);
+  const double LEN1 = poscar::scaled_length(AL.v[0], FACTOR);
+  textio::write_list(kConsoleOut, {LEN1});
+  const double LEN2 = poscar::scaled_length(AL.v[1], FACTOR);
+  textio::write_list(kConsoleOut, {LEN2});
+  warn_unless_rectangular(file, AL, LEN1, LEN2);
+  return {LEN1, LEN2};
+}
+
 void orthofit_main() {
   banner::print(banner::Program::Orthofit);
 
@@ -54,14 +71,8 @@ void orthofit_main() {
     v = poscar::read_triple(channels::kFirstInput);
     textio::write_list(kConsoleOut, {v[0], v[1], v[2]});
   }
-  matcher_cell::warn_if_left_handed("orthofit", "03_black_P_POSCAR", AL_A);
   // The scale is echoed as read; a negative one is the volume.
-  const double FACTOR_A = matcher_cell::length_factor("orthofit", "03_black_P_POSCAR", SCALE_A, AL_A);
-  double LEN_A1 = poscar::scaled_length(AL_A.v[0], FACTOR_A);
-  textio::write_list(kConsoleOut, {LEN_A1});
-  double LEN_A2 = poscar::scaled_length(AL_A.v[1], FACTOR_A);
-  textio::write_list(kConsoleOut, {LEN_A2});
-  warn_unless_rectangular("03_black_P_POSCAR", AL_A, LEN_A1, LEN_A2);
+  const auto [LEN_A1, LEN_A2] = lengths("03_black_P_POSCAR", SCALE_A, AL_A);
 
   // Cell B: only its name and lengths are shown.
   textio::open_unit(channels::kSecondInput, "03_Graphene_POSCAR_rect");
@@ -71,13 +82,7 @@ void orthofit_main() {
   double SCALE_B = poscar::read_scale(channels::kSecondInput);
   poscar::LatticeMatrix AL_B;
   for (auto& v : AL_B.v) v = poscar::read_triple(channels::kSecondInput);
-  matcher_cell::warn_if_left_handed("orthofit", "03_Graphene_POSCAR_rect", AL_B);
-  const double FACTOR_B = matcher_cell::length_factor("orthofit", "03_Graphene_POSCAR_rect", SCALE_B, AL_B);
-  double LEN_B1 = poscar::scaled_length(AL_B.v[0], FACTOR_B);
-  textio::write_list(kConsoleOut, {LEN_B1});
-  double LEN_B2 = poscar::scaled_length(AL_B.v[1], FACTOR_B);
-  textio::write_list(kConsoleOut, {LEN_B2});
-  warn_unless_rectangular("03_Graphene_POSCAR_rect", AL_B, LEN_B1, LEN_B2);
+  const auto [LEN_B1, LEN_B2] = lengths("03_Graphene_POSCAR_rect", SCALE_B, AL_B);
 
   orthofit::search(LEN_A1, LEN_A2, LEN_B1, LEN_B2);
 }
