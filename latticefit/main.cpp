@@ -329,8 +329,9 @@ std::vector<int> stale_matrix_files(const Options& o, std::size_t writing) {
               in_dir(o.out, ".TRAN_[AB]*.latticefit-*"));
   for (int n : matrix_files_in(o.out)) {
     if (!o.overwrite)
-      throw OutputError("latticefit: " + o.out + ": holds matrix files of an earlier run (TRAN_A" + std::to_string(n) +
-                        " or TRAN_B" + std::to_string(n) + "); use --overwrite to replace them or --out for another "
+      throw OutputError("latticefit: " + o.out + ": holds matrix files of an earlier run (" +
+                        tranfile::file_name(tranfile::Side::A, static_cast<std::size_t>(n)) + " or " +
+                        tranfile::file_name(tranfile::Side::B, static_cast<std::size_t>(n)) + "); use --overwrite to replace them or --out for another "
                         "directory");
     if (static_cast<std::size_t>(n) > writing) stale.push_back(n);
   }
@@ -346,12 +347,12 @@ struct MatrixFiles {
 MatrixFiles matrix_files(const Options& o, std::size_t writing, const std::vector<int>& stale) {
   MatrixFiles m;
   for (std::size_t k = 0; k < writing; ++k) {
-    m.a.push_back(in_dir(o.out, tran_a_name(k + 1, writing)));
-    m.b.push_back(in_dir(o.out, tran_b_name(k + 1, writing)));
+    m.a.push_back(in_dir(o.out, tranfile::file_name(tranfile::Side::A, k + 1)));
+    m.b.push_back(in_dir(o.out, tranfile::file_name(tranfile::Side::B, k + 1)));
   }
   for (int n : stale) {
-    m.removed.push_back(in_dir(o.out, "TRAN_A" + std::to_string(n)));
-    m.removed.push_back(in_dir(o.out, "TRAN_B" + std::to_string(n)));
+    for (tranfile::Side side : {tranfile::Side::A, tranfile::Side::B})
+      m.removed.push_back(in_dir(o.out, tranfile::file_name(side, static_cast<std::size_t>(n))));
   }
   return m;
 }
@@ -427,9 +428,9 @@ int run(const Options& o) {
     }
     for (std::size_t k = 0; k < writing; ++k) {
       files.open(kUnitTranA, matrix.a[k]);
-      write_matrix(kUnitTranA, matches[k].c.pa);
+      tranfile::write_matrix(kUnitTranA, as_file(matches[k].c.pa));
       files.open(kUnitTranB, matrix.b[k]);
-      write_matrix(kUnitTranB, matches[k].c.pb);
+      tranfile::write_matrix(kUnitTranB, as_file(matches[k].c.pb));
     }
     for (const Layer* l : primitives) {
       files.open(kUnitPrimitive, in_dir(o.out, l->given->primitive_file));
