@@ -12,7 +12,7 @@ bool repeats_atoms(const poscar::Structure& s, const FracLattice& l) {
     for (std::int32_t c = 0; c < s.NITYPE[k]; ++c) species.push_back(k);
   if (species.size() != s.POS.size()) return false;
   auto close = [](double x) { return std::fabs(x - std::floor(x + 0.5)) <= kFitTolerance; };
-  for (const auto& row : l.rows) {
+  for (const auto& row : integer_lattice::rows_of(l.rows)) {
     double t1 = static_cast<double>(row[0]) / static_cast<double>(l.denominator);
     double t2 = static_cast<double>(row[1]) / static_cast<double>(l.denominator);
     for (std::size_t a = 0; a < s.POS.size(); ++a) {

@@ -15,7 +15,7 @@ IMat2 in_plane(const tranfile::TransformationMatrix& m, const std::string& path)
   if (m.m[0][2] != 0 || m.m[1][2] != 0)
     throw FileError{"shiftscan: " + path +
                     ": supercell vectors 1 and 2 leave the plane of the layer (column 3 of rows 1 and 2 is not 0)"};
-  IMat2 p{IVec2{m.m[0][0], m.m[0][1]}, IVec2{m.m[1][0], m.m[1][1]}};
+  IMat2 p{m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1]};
   if (determinant(p).value_or(0) == 0)
     throw FileError{"shiftscan: " + path + ": the in-plane part of the matrix is singular"};
   return p;
