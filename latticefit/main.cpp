@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cell_file.h"  // InputError
+#include "channels.h"   // the channel table
 #include "centring.h"    // the centring translation as its fraction
 #include "console.h"    // the help and the version through the console channel
 #include "equivalence.h"
@@ -31,8 +32,7 @@ namespace {
 using namespace latticefit;
 
 // Channels of the files.
-constexpr int kUnitCellA = 17, kUnitCellB = 18, kUnitTranA = 19, kUnitTranB = 20, kUnitCsv = 21, kUnitJson = 22,
-              kUnitPrimitive = 23;
+namespace unit = channels::latticefit;
 
 // The names of the primitive cells written beside the matrix files.
 constexpr const char* kPrimitiveA = "POSCAR_primitive_A";
@@ -371,7 +371,7 @@ void refuse_matrix_collisions(const Options& o, const MatrixFiles& m) {
 }
 
 int run(const Options& o) {
-  Layer a = prepare(kUnitCellA, o.cell_a, o, kPrimitiveA), b = prepare(kUnitCellB, o.cell_b, o, kPrimitiveB);
+  Layer a = prepare(unit::kCellA, o.cell_a, o, kPrimitiveA), b = prepare(unit::kCellB, o.cell_b, o, kPrimitiveB);
   check_limits(o, a, b);
   const LayerSymmetry sym_a = symmetrize(a, o), sym_b = symmetrize(b, o);
   check_out_dir(o.out);
@@ -419,22 +419,22 @@ int run(const Options& o) {
     if (o.csv == "-") write_csv(textio::kConsoleOut, in, matches, writing);
     if (o.json == "-") write_json(textio::kConsoleOut, in, matches, writing);
     if (!o.csv.empty() && o.csv != "-") {
-      files.open(kUnitCsv, o.csv);
-      write_csv(kUnitCsv, in, matches, writing);
+      files.open(unit::kCsv, o.csv);
+      write_csv(unit::kCsv, in, matches, writing);
     }
     if (!o.json.empty() && o.json != "-") {
-      files.open(kUnitJson, o.json);
-      write_json(kUnitJson, in, matches, writing);
+      files.open(unit::kJson, o.json);
+      write_json(unit::kJson, in, matches, writing);
     }
     for (std::size_t k = 0; k < writing; ++k) {
-      files.open(kUnitTranA, matrix.a[k]);
-      tranfile::write_matrix(kUnitTranA, as_file(matches[k].c.pa));
-      files.open(kUnitTranB, matrix.b[k]);
-      tranfile::write_matrix(kUnitTranB, as_file(matches[k].c.pb));
+      files.open(unit::kTranA, matrix.a[k]);
+      tranfile::write_matrix(unit::kTranA, as_file(matches[k].c.pa));
+      files.open(unit::kTranB, matrix.b[k]);
+      tranfile::write_matrix(unit::kTranB, as_file(matches[k].c.pb));
     }
     for (const Layer* l : primitives) {
-      files.open(kUnitPrimitive, in_dir(o.out, l->given->primitive_file));
-      write_primitive(kUnitPrimitive, *l);
+      files.open(unit::kPrimitive, in_dir(o.out, l->given->primitive_file));
+      write_primitive(unit::kPrimitive, *l);
     }
     for (const auto& file : matrix.removed) files.remove_at_commit(file);
     for (const std::string& name : stale_primitives) files.remove_at_commit(in_dir(o.out, name));

@@ -3,7 +3,7 @@
 #include "cell_file.h"  // read_matrix
 #include "fit.h"
 #include "outputs.h"    // FileError
-#include "scan_channels.h"
+#include "channels.h"  // the channel table
 #include "supercell_matrix.h"  // exchange_axes: B's matrix of a crossed match
 
 namespace shiftscan {
@@ -37,8 +37,8 @@ FileError misfit(const std::string& tran, const std::string& cell) {
 ShiftCell shift_cell(const Options& o, const Layers& l) {
   ShiftCell sc;
   if (o.tran_a.empty()) return sc;  // the supercell: {identity, 1}
-  tranfile::TransformationMatrix ma = cell_file::read_matrix(kUnitTranA, o.tran_a);
-  tranfile::TransformationMatrix mb = cell_file::read_matrix(kUnitTranB, o.tran_b);
+  tranfile::TransformationMatrix ma = cell_file::read_matrix(channels::shiftscan::kTranA, o.tran_a);
+  tranfile::TransformationMatrix mb = cell_file::read_matrix(channels::shiftscan::kTranB, o.tran_b);
   IMat2 pa = in_plane(ma, o.tran_a), pb = in_plane(mb, o.tran_b);
   if (!fits(l.A_read, pa, o.tran_a)) throw misfit(o.tran_a, o.supercell_a);
   if (!fits(l.B_read, pb, o.tran_b)) {
