@@ -13,10 +13,8 @@ namespace latticefit {
 double dot(Vec2 u, Vec2 v) { return u.x * v.x + u.y * v.y; }
 double cross(Vec2 u, Vec2 v) { return u.x * v.y - u.y * v.x; }
 double norm(Vec2 u) { return std::sqrt(dot(u, u)); }
-double distance_modulo(Vec2 f, const Mat2& L) {
-  const double x = f.x - std::round(f.x), y = f.y - std::round(f.y);
-  return norm({x * L.a + y * L.c, x * L.b + y * L.d});
-}
+double distance_modulo(Vec2 f, const Mat2& L) { return layer_sites::distance_modulo({f.x, f.y}, basis_rows(L)); }
+layer_sites::Basis2 basis_rows(const Mat2& L) { return {{{L.a, L.b}, {L.c, L.d}}}; }
 Vec2 row1(const Mat2& m) { return {m.a, m.b}; }
 Vec2 row2(const Mat2& m) { return {m.c, m.d}; }
 

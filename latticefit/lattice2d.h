@@ -9,6 +9,7 @@
 #include <vector>   // the small unimodular matrices
 
 #include "integer_lattice.h"  // IMat2, determinant, product: checked 64-bit arithmetic
+#include "layer_sites.h"      // Basis2, distance_modulo
 
 namespace latticefit {
 
@@ -35,6 +36,9 @@ double norm(Vec2 u);           // |u|
 // to its nearest lattice image (componentwise: exact for the short
 // differences it is used on).
 double distance_modulo(Vec2 f, const Mat2& L);
+
+// The rows of L as layer_sites' basis.
+layer_sites::Basis2 basis_rows(const Mat2& L);
 
 // Row 1 and row 2 of a basis.
 Vec2 row1(const Mat2& m);
