@@ -2,7 +2,13 @@
 
 #include <cmath>  // round, fabs, sqrt
 
+#include "stacking.h"  // in_lengths
+
 namespace layer_sites {
+
+lattice::LatticeMatrix standard_cell(double scale, const lattice::LatticeMatrix& L) {
+  return lattice::standard_orientation(stacking::in_lengths(L, lattice::length_factor(scale, L)));
+}
 
 Basis2 in_plane_basis(const lattice::LatticeMatrix& S) { return {{{S.v[0][0], S.v[0][1]}, {S.v[1][0], S.v[1][1]}}}; }
 

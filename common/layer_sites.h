@@ -26,6 +26,10 @@ struct Site {
   Frac2 frac{};         // over vectors 1 and 2
 };
 
+// Lattice L with its scale record (a volume when negative) in Angstrom, in
+// the standard orientation (lattice::standard_orientation).
+lattice::LatticeMatrix standard_cell(double scale, const lattice::LatticeMatrix& L);
+
 // Vectors 1 and 2 of a lattice in the standard orientation (Angstrom,
 // vector 1 along +x, vector 2 in the xy plane): its in-plane basis.
 Basis2 in_plane_basis(const lattice::LatticeMatrix& S);

@@ -2,7 +2,8 @@
 
 #include <utility>  // move
 
-#include "lattice.h"  // cross, dot, determinant, standard_orientation, length_factor
+#include "lattice.h"      // LatticeMatrix
+#include "layer_sites.h"  // standard_cell, sites_of: the lattice in Angstrom and the atoms as sites
 
 namespace latticefit {
 
@@ -14,10 +15,7 @@ Layer layer_of(const std::string& path, cell_file::Cell cell_read) {
   layer.cell = std::move(cell_read);
   const cell_file::Cell& cell = layer.cell;
   cell_file::require_right_handed(path, cell.L);
-  const double f = lattice::length_factor(cell.scale, cell.L);
-  lattice::LatticeMatrix L;
-  for (int k = 0; k < 3; ++k) L.v[k] = lattice::scaled(cell.L.v[k], f);
-  const lattice::LatticeMatrix S = lattice::standard_orientation(L);
+  const lattice::LatticeMatrix S = layer_sites::standard_cell(cell.scale, cell.L);
   layer.basis = {S.v[0][0], S.v[0][1], S.v[1][0], S.v[1][1]};
   layer.area = S.v[0][0] * S.v[1][1];
   for (std::size_t s = 0; s < cell.species.size(); ++s) {

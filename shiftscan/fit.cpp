@@ -20,10 +20,7 @@ bool repeats_atoms(const poscar::Structure& s, const FracLattice& l) {
   std::size_t atoms = 0;
   for (std::int32_t c : s.NITYPE) atoms += c > 0 ? static_cast<std::size_t>(c) : 0;
   if (atoms != s.POS.size()) return false;
-  const double f = lattice::length_factor(s.SCALE, s.AL);
-  lattice::LatticeMatrix L;
-  for (int k = 0; k < 3; ++k) L.v[k] = lattice::scaled(s.AL.v[k], f);
-  const lattice::LatticeMatrix S = lattice::standard_orientation(L);
+  const lattice::LatticeMatrix S = layer_sites::standard_cell(s.SCALE, s.AL);
   const std::vector<layer_sites::Site> sites = layer_sites::sites_of(S, s.NITYPE, s.POS);
   const layer_sites::Basis2 basis = layer_sites::in_plane_basis(S);
   const double tolerance = fit_tolerance(S);

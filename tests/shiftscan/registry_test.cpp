@@ -184,12 +184,18 @@ TEST(Contact, NearestImageOverSkewedCells) {
   EXPECT_EQ(shiftscan::closest_distance(Rows{}, Rows{{0, 0, 0}}, x, y, {0, 0, 20}), std::numeric_limits<double>::infinity());
 }
 
-TEST(Fit, UnitCellVectorsMustRepeatTheAtoms) {
-  // A 2 x 1 supercell of a two-species cell: X at 0 and 1/2, Y at 1/4 and 3/4.
+// A supercell of 5 x 3 x 20 Angstrom with the given counts.
+poscar::Structure supercell_5x3x20(std::vector<std::int32_t> counts) {
   poscar::Structure s;
   s.SCALE = 1.0;
   s.AL.v = {{{5.0, 0.0, 0.0}, {0.0, 3.0, 0.0}, {0.0, 0.0, 20.0}}};
-  s.NITYPE = {2, 2};
+  s.NITYPE = std::move(counts);
+  return s;
+}
+
+TEST(Fit, UnitCellVectorsMustRepeatTheAtoms) {
+  // A 2 x 1 supercell of a two-species cell: X at 0 and 1/2, Y at 1/4 and 3/4.
+  poscar::Structure s = supercell_5x3x20({2, 2});
   s.POS = {{0.0, 0.0, 0.5}, {0.5, 0.0, 0.5}, {0.25, 0.3, 0.5}, {0.75, 0.3, 0.5}};
   struct Row {
     const char* name;
@@ -214,10 +220,7 @@ TEST(Fit, UnitCellVectorsMustRepeatTheAtoms) {
 // the 5 x 3 x 20 cell 3e-5 Angstrom, which holds an image 0.5e-5 of vector 1
 // off (2.5e-5 Angstrom) and not one 2e-5 off, as 1e-5 in fractions did.
 TEST(Fit, ToleranceOfTheNarrowestWidth) {
-  poscar::Structure s;
-  s.SCALE = 1.0;
-  s.AL.v = {{{5.0, 0.0, 0.0}, {0.0, 3.0, 0.0}, {0.0, 0.0, 20.0}}};
-  s.NITYPE = {2};
+  poscar::Structure s = supercell_5x3x20({2});
   const auto l = shiftscan::unit_lattice({2, 0, 0, 1});
   ASSERT_TRUE(l.has_value());
   const struct {
@@ -229,8 +232,7 @@ TEST(Fit, ToleranceOfTheNarrowestWidth) {
     s.POS = {{0.0, 0.0, 0.5}, {0.5 + r.off, 0.0, 0.5}};
     EXPECT_EQ(shiftscan::repeats_atoms(s, *l), r.fits) << r.name;
   }
-  lattice::LatticeMatrix S;
-  S.v = {{{5.0, 0.0, 0.0}, {0.0, 3.0, 0.0}, {0.0, 0.0, 20.0}}};
+  lattice::LatticeMatrix S = s.AL;
   EXPECT_DOUBLE_EQ(shiftscan::fit_tolerance(S), 3e-5);
   S.v[2] = {0.0, 0.0, 2.0};  // a cell lower than it is wide: its height
   EXPECT_DOUBLE_EQ(shiftscan::fit_tolerance(S), 2e-5);
