@@ -33,6 +33,8 @@ using namespace latticefit;
 
 // Channels of the files.
 namespace unit = channels::latticefit;
+constexpr int kUnitCellA = unit::kCellA, kUnitCellB = unit::kCellB, kUnitTranA = unit::kTranA, kUnitTranB = unit::kTranB,
+              kUnitCsv = unit::kCsv, kUnitJson = unit::kJson, kUnitPrimitive = unit::kPrimitive;
 
 // The names of the primitive cells written beside the matrix files.
 constexpr const char* kPrimitiveA = "POSCAR_primitive_A";
@@ -371,7 +373,7 @@ void refuse_matrix_collisions(const Options& o, const MatrixFiles& m) {
 }
 
 int run(const Options& o) {
-  Layer a = prepare(unit::kCellA, o.cell_a, o, kPrimitiveA), b = prepare(unit::kCellB, o.cell_b, o, kPrimitiveB);
+  Layer a = prepare(kUnitCellA, o.cell_a, o, kPrimitiveA), b = prepare(kUnitCellB, o.cell_b, o, kPrimitiveB);
   check_limits(o, a, b);
   const LayerSymmetry sym_a = symmetrize(a, o), sym_b = symmetrize(b, o);
   check_out_dir(o.out);
@@ -419,22 +421,22 @@ int run(const Options& o) {
     if (o.csv == "-") write_csv(textio::kConsoleOut, in, matches, writing);
     if (o.json == "-") write_json(textio::kConsoleOut, in, matches, writing);
     if (!o.csv.empty() && o.csv != "-") {
-      files.open(unit::kCsv, o.csv);
-      write_csv(unit::kCsv, in, matches, writing);
+      files.open(kUnitCsv, o.csv);
+      write_csv(kUnitCsv, in, matches, writing);
     }
     if (!o.json.empty() && o.json != "-") {
-      files.open(unit::kJson, o.json);
-      write_json(unit::kJson, in, matches, writing);
+      files.open(kUnitJson, o.json);
+      write_json(kUnitJson, in, matches, writing);
     }
     for (std::size_t k = 0; k < writing; ++k) {
-      files.open(unit::kTranA, matrix.a[k]);
-      tranfile::write_matrix(unit::kTranA, as_file(matches[k].c.pa));
-      files.open(unit::kTranB, matrix.b[k]);
-      tranfile::write_matrix(unit::kTranB, as_file(matches[k].c.pb));
+      files.open(kUnitTranA, matrix.a[k]);
+      tranfile::write_matrix(kUnitTranA, as_file(matches[k].c.pa));
+      files.open(kUnitTranB, matrix.b[k]);
+      tranfile::write_matrix(kUnitTranB, as_file(matches[k].c.pb));
     }
     for (const Layer* l : primitives) {
-      files.open(unit::kPrimitive, in_dir(o.out, l->given->primitive_file));
-      write_primitive(unit::kPrimitive, *l);
+      files.open(kUnitPrimitive, in_dir(o.out, l->given->primitive_file));
+      write_primitive(kUnitPrimitive, *l);
     }
     for (const auto& file : matrix.removed) files.remove_at_commit(file);
     for (const std::string& name : stale_primitives) files.remove_at_commit(in_dir(o.out, name));
