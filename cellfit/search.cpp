@@ -36,10 +36,10 @@ void search(double LEN_A1, double LEN_B1) {
           textio::write_list(textio::kConsoleOut, {DEV, IA, JA, IB, JB});
           ++NMATCH;
           auto A = hexagonal(IA, JA), B = hexagonal(IB, JB);
-          tranfile::build_matrix_file_name(file, "TRAN_A", NMATCH);
-          tranfile::write_matrix_file(file, "TRAN_A", A);
-          tranfile::build_matrix_file_name(file, "TRAN_B", NMATCH);
-          tranfile::write_matrix_file(file, "TRAN_B", B);
+          tranfile::build_matrix_file_name(file, tranfile::Side::A, NMATCH);
+          tranfile::write_matrix_file(file, tranfile::Side::A, A);
+          tranfile::build_matrix_file_name(file, tranfile::Side::B, NMATCH);
+          tranfile::write_matrix_file(file, tranfile::Side::B, B);
           tranfile::print_side_by_side(A, B);
         }
       }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cell_file.h"       // read_cell, read_matrix, InputError
+#include "channels.h"        // the channel table
 #include "lattice.h"         // LatticeMatrix, handedness
 #include "program/console.h"         // print, to_stderr
 #include "options.h"         // option_table, options_of
@@ -25,8 +26,8 @@ using supercell_matrix::crossed_match;
 using supercell_matrix::diagonal;
 
 // Channels: the inputs as the matchers number theirs, the outputs after them.
-constexpr int kCellA = 17, kMatrixA = 18, kCellB = 19, kMatrixB = 20;
-constexpr int kOutputA = 21, kOutputB = 22;
+using channels::cellgrow::kCellA, channels::cellgrow::kMatrixA, channels::cellgrow::kCellB, channels::cellgrow::kMatrixB;
+using channels::cellgrow::kOutputA, channels::cellgrow::kOutputB;
 
 // The largest supercell built, in cells and in atoms.
 constexpr std::int64_t kAtomsMax = 1000000;

@@ -2,6 +2,7 @@
 
 #include <algorithm>  // max
 #include <cmath>      // round
+#include <numeric>    // gcd
 
 namespace latticefit {
 namespace {
@@ -11,7 +12,7 @@ std::int64_t modulo(std::int64_t k, std::int64_t n) { return ((k % n) + n) % n; 
 
 std::string fraction(std::int64_t p, std::int64_t n) {
   if (p == 0) return "0";
-  const std::int64_t g = gcd(p, n);
+  const std::int64_t g = std::gcd(p, n);
   return std::to_string(p / g) + "/" + std::to_string(n / g);
 }
 

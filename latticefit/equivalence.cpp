@@ -1,5 +1,7 @@
 #include "equivalence.h"
 
+#include <numeric>  // gcd
+
 namespace latticefit {
 
 Key basis_key(const Correspondence& c) {
@@ -13,7 +15,7 @@ bool is_multiple(const Correspondence& c) {
   const std::int64_t r1[4] = {c.pa.a, c.pa.b, c.pb.a, c.pb.b}, r2[4] = {c.pa.c, c.pa.d, c.pb.c, c.pb.d};
   std::int64_t g = 0;
   for (int i = 0; i < 4; ++i)
-    for (int j = i + 1; j < 4; ++j) g = gcd(g, r1[i] * r2[j] - r1[j] * r2[i]);
+    for (int j = i + 1; j < 4; ++j) g = std::gcd(g, det(IMat2{r1[i], r1[j], r2[i], r2[j]}));
   return g > 1;
 }
 

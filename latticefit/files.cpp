@@ -9,6 +9,7 @@
 
 #include "program/interrupts.h"    // temporaries removed on an interrupt
 #include "output_place.h"  // symlinks followed, devices written in place
+#include "tranfile.h"      // parse_file_name: the matrix files of a directory
 #include "textio.h"        // open_unit, open_new_unit, rewind_unit, close_all_units, Failure
 
 namespace latticefit {
@@ -188,17 +189,6 @@ void OutputFiles::discard() {
   removed_.clear();
 }
 
-namespace {
-
-// "TRAN_A" or "TRAN_B" and 1 to 9 digits.
-bool matrix_file_name(const std::string& name) {
-  if (name.size() < 7 || (name.compare(0, 6, "TRAN_A") != 0 && name.compare(0, 6, "TRAN_B") != 0)) return false;
-  const std::string digits = name.substr(6);
-  return digits.size() <= 9 && digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
-}  // namespace
-
 std::vector<std::string> hidden_matrix_files_in(const std::string& dir) {
   std::vector<std::string> found;
   std::error_code ec;
@@ -206,7 +196,7 @@ std::vector<std::string> hidden_matrix_files_in(const std::string& dir) {
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const std::size_t at = name.find(mark);
-    if (name[0] == '.' && at != std::string::npos && matrix_file_name(name.substr(1, at - 1))) found.push_back(name);
+    if (name[0] == '.' && at != std::string::npos && tranfile::parse_file_name(name.substr(1, at - 1))) found.push_back(name);
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -226,7 +216,7 @@ std::vector<int> matrix_files_in(const std::string& dir) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (matrix_file_name(name)) found.push_back(std::stoi(name.substr(6)));
+    if (const auto f = tranfile::parse_file_name(name)) found.push_back(f->n);
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());

@@ -1,7 +1,9 @@
 #include "lattice2d.h"
 
 #include <cmath>      // sqrt, fabs, round
+#include <optional>   // checked results
 #include <stdexcept>  // overflow_error
+#include <string>     // the overflow message
 #include <utility>    // swap
 
 #include "integer_lattice.h"  // hermite_basis, lagrange_reduce: in checked integers
@@ -11,18 +13,26 @@ namespace latticefit {
 double dot(Vec2 u, Vec2 v) { return u.x * v.x + u.y * v.y; }
 double cross(Vec2 u, Vec2 v) { return u.x * v.y - u.y * v.x; }
 double norm(Vec2 u) { return std::sqrt(dot(u, u)); }
-double distance_modulo(Vec2 f, const Mat2& L) {
-  const double x = f.x - std::round(f.x), y = f.y - std::round(f.y);
-  return norm({x * L.a + y * L.c, x * L.b + y * L.d});
-}
+double distance_modulo(Vec2 f, const Mat2& L) { return layer_sites::distance_modulo({f.x, f.y}, basis_rows(L)); }
+layer_sites::Basis2 basis_rows(const Mat2& L) { return {{{L.a, L.b}, {L.c, L.d}}}; }
 Vec2 row1(const Mat2& m) { return {m.a, m.b}; }
 Vec2 row2(const Mat2& m) { return {m.c, m.d}; }
 
-std::int64_t det(const IMat2& m) { return m.a * m.d - m.b * m.c; }
+namespace {
 
-IMat2 mul(const IMat2& m, const IMat2& n) {
-  return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d, m.c * n.a + m.d * n.c, m.c * n.b + m.d * n.d};
+// The value of a checked result, or the overflow of `what` thrown.
+template <class T>
+T exact(const std::optional<T>& v, const char* what) {
+  if (!v) throw std::overflow_error(std::string("latticefit: a supercell matrix whose ") + what +
+                                    " does not fit in 64-bit integers");
+  return *v;
 }
+
+}  // namespace
+
+std::int64_t det(const IMat2& m) { return exact(integer_lattice::determinant(m), "determinant"); }
+
+IMat2 mul(const IMat2& m, const IMat2& n) { return exact(integer_lattice::product(m, n), "product"); }
 
 Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L) {
   const double fi = static_cast<double>(i), fj = static_cast<double>(j);
@@ -34,21 +44,9 @@ Mat2 apply(const IMat2& P, const Mat2& L) {
   return {u.x, u.y, v.x, v.y};
 }
 
-std::int64_t gcd(std::int64_t a, std::int64_t b) {
-  if (a < 0) a = -a;
-  if (b < 0) b = -b;
-  while (b != 0) {
-    std::int64_t t = a % b;
-    a = b, b = t;
-  }
-  return a;
-}
-
 IMat2 hermite(const IMat2& P, IMat2* w) {
-  const integer_lattice::IVec2 rows[] = {{P.a, P.b}, {P.c, P.d}};
-  const auto form = integer_lattice::hermite_basis(rows);
-  if (!form) throw std::overflow_error("latticefit: a supercell matrix whose Hermite form does not fit in 64-bit integers");
-  const IMat2 H{(*form)[0][0], (*form)[0][1], (*form)[1][0], (*form)[1][1]};
+  const integer_lattice::IVec2 rows[] = {row1(P), row2(P)};
+  const IMat2 H = exact(integer_lattice::hermite_basis(rows), "Hermite form");
   if (w) {  // W = H P^-1 = H adj(P) / det P, exact
     const std::int64_t D = det(P);
     const IMat2 A = mul(H, IMat2{P.d, -P.b, -P.c, P.a});
@@ -73,10 +71,8 @@ IMat2 reduce(const IMat2& P, const Mat2& L, IMat2* w) {
   // Lengths and angles of the rows as vectors of the plane, over L.
   auto in_plane = [&L](const integer_lattice::IVec2& x) { return combine(x[0], x[1], L); };
   auto vdot = [](Vec2 u, Vec2 v) { return dot(u, v); };
-  const auto red = integer_lattice::lagrange_reduce({integer_lattice::IVec2{P.a, P.b}, integer_lattice::IVec2{P.c, P.d}},
-                                                    in_plane, vdot);
-  IMat2 R{red.rows[0][0], red.rows[0][1], red.rows[1][0], red.rows[1][1]};
-  IMat2 W{red.W[0][0], red.W[0][1], red.W[1][0], red.W[1][1]};
+  const auto red = integer_lattice::lagrange_reduce(P, in_plane, vdot);
+  IMat2 R = red.rows, W = red.W;
   const Vec2 u1 = combine(R.a, R.b, L);
   Vec2 u2 = combine(R.c, R.d, L);
   if (det(R) < 0) {

@@ -8,6 +8,9 @@
 #include <cstdint>  // int64_t
 #include <vector>   // the small unimodular matrices
 
+#include "integer_lattice.h"  // IMat2, determinant, product: checked 64-bit arithmetic
+#include "layer_sites.h"      // Basis2, distance_modulo
+
 namespace latticefit {
 
 // A vector of the plane, in Angstrom.
@@ -23,10 +26,7 @@ struct Mat2 {
 
 // Rows (a, b) and (c, d) of integers: row k is supercell vector k over the
 // cell's vectors 1 and 2.
-struct IMat2 {
-  std::int64_t a = 0, b = 0, c = 0, d = 0;
-  friend bool operator==(const IMat2&, const IMat2&) = default;
-};
+using IMat2 = integer_lattice::IMat2;
 
 double dot(Vec2 u, Vec2 v);    // u . v
 double cross(Vec2 u, Vec2 v);  // u.x v.y - u.y v.x, positive when v lies counter-clockwise of u
@@ -37,14 +37,17 @@ double norm(Vec2 u);           // |u|
 // differences it is used on).
 double distance_modulo(Vec2 f, const Mat2& L);
 
+// The rows of L as layer_sites' basis.
+layer_sites::Basis2 basis_rows(const Mat2& L);
+
 // Row 1 and row 2 of a basis.
 Vec2 row1(const Mat2& m);
 Vec2 row2(const Mat2& m);
 
-// The determinant, exactly.
+// The determinant and the matrix product m * n, exactly: integer_lattice's
+// checked arithmetic, a result that does not fit in 64 bits thrown as
+// std::overflow_error.
 std::int64_t det(const IMat2& m);
-
-// The matrix product m * n.
 IMat2 mul(const IMat2& m, const IMat2& n);
 
 // The vector with integer coefficients (i, j) over basis L: i L1 + j L2.
@@ -52,9 +55,6 @@ Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L);
 
 // The rows of P over the vectors of L: the supercell basis P L.
 Mat2 apply(const IMat2& P, const Mat2& L);
-
-// The greatest common divisor (0 for two zeros), always >= 0.
-std::int64_t gcd(std::int64_t a, std::int64_t b);
 
 // The unimodular row operations W that bring P (det != 0) to its Hermite
 // normal form H = W P = [[a, b], [0, d]], a > 0, 0 <= b < d; for det P > 0,

@@ -11,14 +11,13 @@
 
 #include "cell_file.h"  // Cell
 #include "lattice2d.h"  // Mat2, Vec2
+#include "layer_sites.h"  // Site
 
 namespace latticefit {
 
-struct Atom {
-  int species = 0;      // index into Layer::species
-  double height = 0.0;  // along the normal of the plane, Angstrom
-  Vec2 frac;            // over vectors 1 and 2 of the cell
-};
+// An atom: species, height along the normal (Angstrom), fractions of
+// vectors 1 and 2 of the cell.
+using Atom = layer_sites::Site;
 
 // The cell of the file when the search uses its primitive cell instead.
 struct GivenCell {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cell_file.h"  // InputError
+#include "channels.h"   // the channel table
 #include "centring.h"    // the centring translation as its fraction
 #include "equivalence.h"
 #include "files.h"
@@ -30,8 +31,9 @@ namespace {
 using namespace latticefit;
 
 // Channels of the files.
-constexpr int kUnitCellA = 17, kUnitCellB = 18, kUnitTranA = 19, kUnitTranB = 20, kUnitCsv = 21, kUnitJson = 22,
-              kUnitPrimitive = 23;
+namespace unit = channels::latticefit;
+constexpr int kUnitCellA = unit::kCellA, kUnitCellB = unit::kCellB, kUnitTranA = unit::kTranA, kUnitTranB = unit::kTranB,
+              kUnitCsv = unit::kCsv, kUnitJson = unit::kJson, kUnitPrimitive = unit::kPrimitive;
 
 // The names of the primitive cells written beside the matrix files.
 constexpr const char* kPrimitiveA = "POSCAR_primitive_A";
@@ -157,8 +159,9 @@ std::vector<int> stale_matrix_files(const Options& o, std::size_t writing) {
               in_dir(o.out, ".TRAN_[AB]*.latticefit-*"));
   for (int n : matrix_files_in(o.out)) {
     if (!o.overwrite)
-      throw OutputError("latticefit: " + o.out + ": holds matrix files of an earlier run (TRAN_A" + std::to_string(n) +
-                        " or TRAN_B" + std::to_string(n) + "); use --overwrite to replace them or --out for another "
+      throw OutputError("latticefit: " + o.out + ": holds matrix files of an earlier run (" +
+                        tranfile::file_name(tranfile::Side::A, static_cast<std::size_t>(n)) + " or " +
+                        tranfile::file_name(tranfile::Side::B, static_cast<std::size_t>(n)) + "); use --overwrite to replace them or --out for another "
                         "directory");
     if (static_cast<std::size_t>(n) > writing) stale.push_back(n);
   }
@@ -174,12 +177,12 @@ struct MatrixFiles {
 MatrixFiles matrix_files(const Options& o, std::size_t writing, const std::vector<int>& stale) {
   MatrixFiles m;
   for (std::size_t k = 0; k < writing; ++k) {
-    m.a.push_back(in_dir(o.out, tran_a_name(k + 1, writing)));
-    m.b.push_back(in_dir(o.out, tran_b_name(k + 1, writing)));
+    m.a.push_back(in_dir(o.out, tranfile::file_name(tranfile::Side::A, k + 1)));
+    m.b.push_back(in_dir(o.out, tranfile::file_name(tranfile::Side::B, k + 1)));
   }
   for (int n : stale) {
-    m.removed.push_back(in_dir(o.out, "TRAN_A" + std::to_string(n)));
-    m.removed.push_back(in_dir(o.out, "TRAN_B" + std::to_string(n)));
+    for (tranfile::Side side : {tranfile::Side::A, tranfile::Side::B})
+      m.removed.push_back(in_dir(o.out, tranfile::file_name(side, static_cast<std::size_t>(n))));
   }
   return m;
 }
@@ -255,9 +258,9 @@ int run(const Options& o) {
     }
     for (std::size_t k = 0; k < writing; ++k) {
       files.open(kUnitTranA, matrix.a[k]);
-      write_matrix(kUnitTranA, matches[k].c.pa);
+      tranfile::write_matrix(kUnitTranA, as_file(matches[k].c.pa));
       files.open(kUnitTranB, matrix.b[k]);
-      write_matrix(kUnitTranB, matches[k].c.pb);
+      tranfile::write_matrix(kUnitTranB, as_file(matches[k].c.pb));
     }
     for (const Layer* l : primitives) {
       files.open(kUnitPrimitive, in_dir(o.out, l->given->primitive_file));

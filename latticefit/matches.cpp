@@ -11,15 +11,6 @@
 namespace latticefit {
 namespace {
 
-// The 3x3 matrix of a file: P with a 0 appended to its rows, row 3 0 0 1.
-tranfile::TransformationMatrix as_file(const IMat2& p) {
-  tranfile::TransformationMatrix m;
-  m.m = {{{static_cast<std::int32_t>(p.a), static_cast<std::int32_t>(p.b), 0},
-          {static_cast<std::int32_t>(p.c), static_cast<std::int32_t>(p.d), 0},
-          {0, 0, 1}}};
-  return m;
-}
-
 // Another basis of the same supercell that is not diagonal: the quarter
 // turn (row 2, -row 1), or for an obtuse pair (a 120 degree cell) the turn
 // (-row 2, row 1 + row 2) that keeps the angle.
@@ -99,6 +90,15 @@ bool fits_given(const Layer& a, const Layer& b, const Correspondence& c) {
 }
 
 }  // namespace
+
+tranfile::TransformationMatrix as_file(const IMat2& p) {
+  tranfile::TransformationMatrix m;
+  m.m = {{{static_cast<std::int32_t>(p.a), static_cast<std::int32_t>(p.b), 0},
+          {static_cast<std::int32_t>(p.c), static_cast<std::int32_t>(p.d), 0},
+          {0, 0, 1}}};
+  return m;
+}
+
 
 Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group,
                      MergeRules rules, std::vector<IMat2> walked)

@@ -14,6 +14,7 @@
 #include "layer.h"        // Layer, GivenCell
 #include "search.h"       // Hit, Limits
 #include "strain.h"       // Biot, StackedCell
+#include "tranfile.h"     // TransformationMatrix
 
 namespace latticefit {
 
@@ -86,6 +87,9 @@ double correspondence_twist(const Layer& a, const Layer& b, const Correspondence
 // of P_A and P_B in order: the identity whenever it is one of them. Returns
 // the correspondence in that basis (the same rows operations on P_B).
 Correspondence written_basis(const Mat2& basis_a, const Correspondence& c);
+
+// The 3x3 matrix of a file: P with a 0 appended to its rows, row 3 0 0 1.
+tranfile::TransformationMatrix as_file(const IMat2& p);
 
 // The reported row of one correspondence (rows over the cells the search
 // uses, basis_a being A's lattice as read): in its written basis, written

@@ -1,6 +1,7 @@
 #include "primitive.h"
 
 #include <cmath>    // llround, floor, fabs
+#include <numeric>  // gcd
 #include <string>   // the title
 #include <utility>  // move
 
@@ -43,13 +44,13 @@ std::optional<Layer> primitive_layer(const Layer& layer, const std::vector<Vec2>
     gens.push_back({std::llround(t.x * static_cast<double>(m)), std::llround(t.y * static_cast<double>(m))});
   const auto h = integer_lattice::hermite_basis(gens);
   if (!h) return std::nullopt;
-  const IMat2 H{(*h)[0][0], (*h)[0][1], (*h)[1][0], (*h)[1][1]};
+  const IMat2 H = *h;
   if (det(H) != m) return std::nullopt;
   // The given vectors over the rows H / m: adj H.
   const IMat2 q{H.d, -H.b, -H.c, H.a};
   // Vector 1 along the given vector 1, vector 2 completing the basis (R, det
   // 1, rows over H / m), then shortened by multiples of vector 1.
-  const std::int64_t g = gcd(q.a, q.b);
+  const std::int64_t g = std::gcd(q.a, q.b);
   IMat2 R = completed(q.a / g, q.b / g);
   const auto frac_of = [&](const IMat2& rows) {  // rows R H / m over the given vectors
     const IMat2 rh = mul(rows, H);

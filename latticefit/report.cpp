@@ -113,8 +113,8 @@ std::vector<Field> fields(const Match& m, std::size_t n, std::size_t written) {
           {"pb12", i(m.c.pb.b)},
           {"pb21", i(m.c.pb.c)},
           {"pb22", i(m.c.pb.d)},
-          {"tran_a", tran_a_name(n, written), true},
-          {"tran_b", tran_b_name(n, written), true}};
+          {"tran_a", matrix_file(tranfile::Side::A, n, written), true},
+          {"tran_b", matrix_file(tranfile::Side::B, n, written), true}};
 }
 
 // The cell file a row's matrices are over: the cell as given, or its
@@ -152,8 +152,8 @@ void print_rows(const Inputs& in, const std::vector<Match>& rows, std::size_t co
     const Match& m = rows[k];
     std::string tail = "  x" + std::to_string(m.variants);
     tail.resize(tail.size() < 8 ? 8 : tail.size(), ' ');
-    const std::string ta = tran_a_name(k + 1, written);
-    if (!ta.empty()) tail += "  " + ta + " " + tran_b_name(k + 1, written);
+    const std::string ta = matrix_file(tranfile::Side::A, k + 1, written);
+    if (!ta.empty()) tail += "  " + ta + " " + matrix_file(tranfile::Side::B, k + 1, written);
     if (m.primitive_a) tail += "  A over " + over(in.a, true);
     if (m.primitive_b) tail += "  B over " + over(in.b, true);
     const std::string n = std::to_string(k + 1), ca = std::to_string(m.cells_a), cb = std::to_string(m.cells_b),
@@ -204,11 +204,8 @@ void print_cell(const char* label, const Layer& c, const LayerSymmetry& s, doubl
 
 }  // namespace
 
-std::string tran_a_name(std::size_t n, std::size_t written) {
-  return n <= written ? "TRAN_A" + std::to_string(n) : std::string();
-}
-std::string tran_b_name(std::size_t n, std::size_t written) {
-  return n <= written ? "TRAN_B" + std::to_string(n) : std::string();
+std::string matrix_file(tranfile::Side side, std::size_t n, std::size_t written) {
+  return n <= written ? tranfile::file_name(side, n) : std::string();
 }
 
 void print_inputs(const Inputs& in) {
@@ -315,20 +312,6 @@ void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, s
   }
   line(unit, "  ]");
   line(unit, "}");
-}
-
-void write_matrix(int unit, const IMat2& p) {
-  static const textio::Format header("(A24)");
-  std::size_t w = 4;
-  for (std::int64_t v : {p.a, p.b, p.c, p.d}) {
-    const std::size_t len = std::to_string(v).size() + 1;
-    if (len > w) w = len;
-  }
-  const textio::Format row("(3I" + std::to_string(w) + ")");
-  textio::write_formatted(unit, header, {"# TRANSFORMATION  MATRIX"});
-  textio::write_formatted(unit, row, {static_cast<std::int32_t>(p.a), static_cast<std::int32_t>(p.b), std::int32_t{0}});
-  textio::write_formatted(unit, row, {static_cast<std::int32_t>(p.c), static_cast<std::int32_t>(p.d), std::int32_t{0}});
-  textio::write_formatted(unit, row, {std::int32_t{0}, std::int32_t{0}, std::int32_t{1}});
 }
 
 }  // namespace latticefit

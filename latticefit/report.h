@@ -10,6 +10,7 @@
 #include "matches.h"   // Match
 #include "search.h"    // Limits
 #include "symmetry.h"  // LayerSymmetry
+#include "tranfile.h"  // Side
 
 namespace latticefit {
 
@@ -24,9 +25,8 @@ struct Inputs {
   double symprec = 0.01;  // the distance symmetry was judged within, Angstrom
 };
 
-// The names of the matrix files of row n (1-based), empty past `written`.
-std::string tran_a_name(std::size_t n, std::size_t written);
-std::string tran_b_name(std::size_t n, std::size_t written);
+// The name of a side's matrix file of row n (1-based), empty past `written`.
+std::string matrix_file(tranfile::Side side, std::size_t n, std::size_t written);
 
 // The blocks of both cells and the limits.
 void print_inputs(const Inputs& in);
@@ -47,9 +47,5 @@ void write_csv(int unit, const Inputs& in, const std::vector<Match>& matches, st
 
 // The inputs and every match as one JSON document on a connected channel.
 void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written);
-
-// The matrix file of P on a connected channel: the header, P's rows with a
-// 0 appended and the row 0 0 1, in I4 fields or wider where needed.
-void write_matrix(int unit, const IMat2& p);
 
 }  // namespace latticefit

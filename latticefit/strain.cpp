@@ -2,6 +2,8 @@
 
 #include <cmath>  // atan2, sin, cos, fmod
 
+#include "stacking.h"  // mean_cell: the stacked cell, as plystak makes it
+
 namespace latticefit {
 namespace {
 
@@ -54,9 +56,7 @@ Biot biot_strain(const lattice::Deformation2& D, Vec2 u1) {
 StackedCell stacked_cell(const Mat2& U, const Mat2& V) {
   const lattice::LatticeMatrix su = lattice::standard_orientation(as_lattice(U));
   const lattice::LatticeMatrix sv = lattice::standard_orientation(as_lattice(V));
-  lattice::LatticeMatrix mean = su;
-  for (int k = 0; k < 2; ++k)
-    for (int c = 0; c < 3; ++c) mean.v[k][c] = (su.v[k][c] + sv.v[k][c]) * 0.5;
+  const lattice::LatticeMatrix mean = stacking::mean_cell(su, sv);  // the cell plystak writes
   StackedCell out;
   out.mean = in_plane(mean);
   out.layer_a = lattice::strain(lattice::deformation(su, mean));

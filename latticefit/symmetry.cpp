@@ -6,27 +6,9 @@
 namespace latticefit {
 namespace {
 
-Vec2 times(Vec2 f, const IMat2& W) {
-  return {f.x * static_cast<double>(W.a) + f.y * static_cast<double>(W.c),
-          f.x * static_cast<double>(W.b) + f.y * static_cast<double>(W.d)};
-}
-
-// Whether every atom, moved by W and then by t, lands within tol of an atom
-// of its species at its height.
-bool maps_atoms(const Layer& layer, const IMat2& W, Vec2 t, double tol) {
-  for (const Atom& a : layer.sites) {
-    const Vec2 moved = times(a.frac, W);
-    bool found = false;
-    for (const Atom& b : layer.sites) {
-      if (b.species != a.species || std::fabs(b.height - a.height) > tol) continue;
-      if (distance_modulo({moved.x + t.x - b.frac.x, moved.y + t.y - b.frac.y}, layer.basis) <= tol) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return false;
-  }
-  return true;
+layer_sites::Frac2 times(layer_sites::Frac2 f, const IMat2& W) {
+  return {f[0] * static_cast<double>(W.a) + f[1] * static_cast<double>(W.c),
+          f[0] * static_cast<double>(W.b) + f[1] * static_cast<double>(W.d)};
 }
 
 // Whether some translation makes W a symmetry: every translation taking the
@@ -45,10 +27,14 @@ bool is_symmetry(const Layer& layer, const IMat2& W, double tol) {
       first = &a;
       break;
     }
-  const Vec2 moved = times(first->frac, W);
+  // Every atom moved by W; then whether a translation takes them onto atoms.
+  std::vector<Atom> moved = layer.sites;
+  for (Atom& a : moved) a.frac = times(a.frac, W);
+  const layer_sites::Frac2 m = times(first->frac, W);
+  const layer_sites::Basis2 basis = basis_rows(layer.basis);
   for (const Atom& b : layer.sites) {
     if (b.species != rare || std::fabs(b.height - first->height) > tol) continue;
-    if (maps_atoms(layer, W, {b.frac.x - moved.x, b.frac.y - moved.y}, tol)) return true;
+    if (layer_sites::lands_on_sites(moved, layer.sites, {b.frac[0] - m[0], b.frac[1] - m[1]}, basis, tol)) return true;
   }
   return false;
 }
@@ -72,16 +58,15 @@ bool maps_lattice(const Mat2& L, const IMat2& W, double tol) {
 std::vector<Vec2> find_centrings(const Layer& layer, double symprec) {
   std::vector<Vec2> centrings;
   if (layer.sites.empty()) return centrings;
-  const IMat2 identity{1, 0, 0, 1};
   // Translations between two atoms of one species and height that move every
   // atom onto an atom.
   const Atom& first = layer.sites.front();
   for (const Atom& b : layer.sites) {
     if (b.species != first.species || std::fabs(b.height - first.height) > symprec) continue;
-    Vec2 t{b.frac.x - first.frac.x, b.frac.y - first.frac.y};
+    Vec2 t{b.frac[0] - first.frac[0], b.frac[1] - first.frac[1]};
     t = {t.x - std::floor(t.x), t.y - std::floor(t.y)};
     if (distance_modulo(t, layer.basis) <= symprec) continue;  // a lattice vector
-    if (!maps_atoms(layer, identity, t, symprec)) continue;
+    if (!layer_sites::repeats_atoms(layer.sites, {t.x, t.y}, basis_rows(layer.basis), symprec)) continue;
     bool seen = false;
     for (const Vec2& c : centrings)
       if (distance_modulo({c.x - t.x, c.y - t.y}, layer.basis) <= symprec) seen = true;

@@ -21,13 +21,13 @@ double deviation(int ma, double la, int mb, double lb) {
 void report(int& NMATCH, tranfile::MatrixFileName& file, double dev1, double dev2, int A1, int A2, int B1, int B2) {
   textio::write_list(textio::kConsoleOut, {dev1, dev2, A1, A2, B1, B2});
   ++NMATCH;
-  tranfile::build_matrix_file_name(file, "TRAN_A", NMATCH);
+  tranfile::build_matrix_file_name(file, tranfile::Side::A, NMATCH);
   textio::write_list(textio::kConsoleOut, {"name = ", file.NAME});
   textio::write_list(textio::kConsoleOut, {"ntot is", NMATCH});
   auto A = diagonal(A1, A2), B = diagonal(B1, B2);
-  tranfile::write_matrix_file(file, "TRAN_A", A);
-  tranfile::build_matrix_file_name(file, "TRAN_B", NMATCH);
-  tranfile::write_matrix_file(file, "TRAN_B", B);
+  tranfile::write_matrix_file(file, tranfile::Side::A, A);
+  tranfile::build_matrix_file_name(file, tranfile::Side::B, NMATCH);
+  tranfile::write_matrix_file(file, tranfile::Side::B, B);
   tranfile::print_side_by_side(A, B);
 }
 

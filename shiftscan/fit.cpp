@@ -1,27 +1,33 @@
 #include "fit.h"
 
-#include <cmath>    // floor, fabs
-#include <cstddef>  // size_t
+#include <algorithm>  // max, min
+#include <cmath>      // fabs
+#include <cstddef>    // size_t
+#include <vector>     // sites
+
+#include "layer_sites.h"  // sites_of, repeats_atoms
 
 namespace shiftscan {
 
+double fit_tolerance(const lattice::LatticeMatrix& S) {
+  const double area = std::fabs(S.v[0][0] * S.v[1][1] - S.v[0][1] * S.v[1][0]);
+  const double longest = std::max(lattice::length(S.v[0]), lattice::length(S.v[1]));
+  return kFitFraction * std::min(area / longest, std::fabs(S.v[2][2]));
+}
+
 bool repeats_atoms(const poscar::Structure& s, const FracLattice& l) {
-  // The species of each row: the counts in order.
-  std::vector<std::size_t> species;
-  for (std::size_t k = 0; k < s.NITYPE.size(); ++k)
-    for (std::int32_t c = 0; c < s.NITYPE[k]; ++c) species.push_back(k);
-  if (species.size() != s.POS.size()) return false;
-  auto close = [](double x) { return std::fabs(x - std::floor(x + 0.5)) <= kFitTolerance; };
-  for (const auto& row : l.rows) {
-    double t1 = static_cast<double>(row[0]) / static_cast<double>(l.denominator);
-    double t2 = static_cast<double>(row[1]) / static_cast<double>(l.denominator);
-    for (std::size_t a = 0; a < s.POS.size(); ++a) {
-      bool found = false;
-      for (std::size_t b = 0; b < s.POS.size() && !found; ++b)
-        found = species[a] == species[b] && close(s.POS[a][0] + t1 - s.POS[b][0]) &&
-                close(s.POS[a][1] + t2 - s.POS[b][1]) && close(s.POS[a][2] - s.POS[b][2]);
-      if (!found) return false;
-    }
+  // As many rows as the counts in order add up to.
+  std::size_t atoms = 0;
+  for (std::int32_t c : s.NITYPE) atoms += c > 0 ? static_cast<std::size_t>(c) : 0;
+  if (atoms != s.POS.size()) return false;
+  const lattice::LatticeMatrix S = layer_sites::standard_cell(s.SCALE, s.AL);
+  const std::vector<layer_sites::Site> sites = layer_sites::sites_of(S, s.NITYPE, s.POS);
+  const layer_sites::Basis2 basis = layer_sites::in_plane_basis(S);
+  const double tolerance = fit_tolerance(S);
+  for (const auto& row : integer_lattice::rows_of(l.rows)) {
+    const layer_sites::Frac2 t{static_cast<double>(row[0]) / static_cast<double>(l.denominator),
+                               static_cast<double>(row[1]) / static_cast<double>(l.denominator)};
+    if (!layer_sites::repeats_atoms(sites, t, basis, tolerance)) return false;
   }
   return true;
 }

@@ -2,18 +2,26 @@
 // unit-cell vectors that a matrix stands for must repeat the layer's atoms.
 #pragma once
 
+#include "lattice.h"   // LatticeMatrix
 #include "poscar.h"    // Structure
 #include "registry.h"  // FracLattice
 
 namespace shiftscan {
 
-// Largest difference of fractional coordinates between an atom moved by a
-// unit-cell vector and the atom it lands on.
-inline constexpr double kFitTolerance = 1e-5;
+// How far an atom moved by a unit-cell vector may land from the atom it
+// lands on, as a fraction of the supercell's narrowest width.
+inline constexpr double kFitFraction = 1e-5;
+
+// The distance (Angstrom) of kFitFraction for the supercell S in the
+// standard orientation: kFitFraction times the least of its widths in the
+// plane (area / |vector 1|, area / |vector 2|) and the height of vector 3,
+// so that a site within it is never more than kFitFraction away along any
+// vector in fractions.
+double fit_tolerance(const lattice::LatticeMatrix& S);
 
 // True when every atom of s, moved by each basis row of l (fractions of s's
 // supercell), lands on an atom of the same species modulo whole supercell
-// vectors, within kFitTolerance along each vector.
+// vectors (layer_sites::repeats_atoms), within fit_tolerance of s.
 bool repeats_atoms(const poscar::Structure& s, const FracLattice& l);
 
 }  // namespace shiftscan

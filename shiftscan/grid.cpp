@@ -23,8 +23,8 @@ std::optional<std::vector<Shift>> grid(const FracLattice& cell, int n, int m) {
     for (int j = 0; j < m; ++j) {
       // (i / n) r1 + (j / m) r2 = (i m r1 + j n r2) / (n m den)
       std::int64_t a, b;
-      if (!mul_add(static_cast<std::int64_t>(i) * m, r[0][0], static_cast<std::int64_t>(j) * n, r[1][0], a) ||
-          !mul_add(static_cast<std::int64_t>(i) * m, r[0][1], static_cast<std::int64_t>(j) * n, r[1][1], b))
+      if (!mul_add(static_cast<std::int64_t>(i) * m, r.a, static_cast<std::int64_t>(j) * n, r.c, a) ||
+          !mul_add(static_cast<std::int64_t>(i) * m, r.b, static_cast<std::int64_t>(j) * n, r.d, b))
         return std::nullopt;
       out.push_back({i, j, static_cast<double>(a) / static_cast<double>(den),
                      static_cast<double>(b) / static_cast<double>(den)});

@@ -5,7 +5,7 @@
 #include "cell_file.h"  // require_right_handed, read_failure
 #include "misfit.h"     // stack_warnings
 #include "outputs.h"  // FileError
-#include "scan_channels.h"
+#include "channels.h"  // the channel table
 #include "supercell_input.h"
 #include "textio.h"  // Failure
 
@@ -46,8 +46,8 @@ Layers read_layers(const std::string& path_a, const std::string& path_b) {
   require_file(path_b);
   Layers l;
   std::string LINE1(255, ' '), LINE2(255, ' ');
-  read_layer(kUnitA, path_a, l.A_read, LINE1, LINE2);
-  read_layer(kUnitB, path_b, l.B_read, LINE1, LINE2);
+  read_layer(channels::shiftscan::kLayerA, path_a, l.A_read, LINE1, LINE2);
+  read_layer(channels::shiftscan::kLayerB, path_b, l.B_read, LINE1, LINE2);
   l.A = l.A_read;
   double factor_a = stacking::prepare_layer(l.A, {0.0, 0.0, 0.0});
   double factor_b = lattice::length_factor(l.B_read.SCALE, l.B_read.AL);

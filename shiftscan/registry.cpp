@@ -14,14 +14,14 @@ std::int64_t magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 }  // namespace
 
 std::optional<FracLattice> unit_lattice(const IMat2& p) {
-  for (const auto& r : p)
+  for (const auto& r : rows_of(p))
     if (r[0] == INT64_MIN || r[1] == INT64_MIN) return std::nullopt;
   auto det = determinant(p);
   if (!det || *det == 0 || *det == INT64_MIN) return std::nullopt;
   // inverse = adjugate / det; the sign goes into the rows.
   std::int64_t s = *det < 0 ? -1 : 1;
   FracLattice l;
-  l.rows = {IVec2{s * p[1][1], -s * p[0][1]}, IVec2{-s * p[1][0], s * p[0][0]}};
+  l.rows = {s * p.d, -s * p.b, -s * p.c, s * p.a};
   l.denominator = magnitude(*det);
   return l;
 }
@@ -34,7 +34,7 @@ std::optional<FracLattice> registry_lattice(const IMat2& p_a, const IMat2& p_b) 
   std::vector<IVec2> gens;
   for (const FracLattice* u : {&*la, &*lb}) {
     std::int64_t f = l / u->denominator;
-    for (const auto& r : u->rows) {
+    for (const auto& r : rows_of(u->rows)) {
       IVec2 s;
       if (!checked_mul(r[0], f, s[0]) || !checked_mul(r[1], f, s[1])) return std::nullopt;
       gens.push_back(s);
@@ -65,11 +65,10 @@ FracLattice reduced(const FracLattice& l, const std::array<std::array<double, 2>
   };
   auto dot = [&](const IVec2& x, const IVec2& y) { return metric(real(x), real(y)); };
   const auto red = integer_lattice::lagrange_reduce(l.rows, real, metric);
-  IVec2 u = red.rows[0], v = red.rows[1];
+  IVec2 u = row1(red.rows), v = row2(red.rows);
   if (dot(u, v) > 0) v = {-v[0], -v[1]};
-  FracLattice r{IMat2{u, v}, l.denominator};
-  if (determinant(r.rows).value_or(0) < 0) std::swap(r.rows[0], r.rows[1]);
-  return r;
+  if (determinant(integer_lattice::from_rows(u, v)).value_or(0) < 0) std::swap(u, v);
+  return FracLattice{integer_lattice::from_rows(u, v), l.denominator};
 }
 
 }  // namespace shiftscan

@@ -21,7 +21,7 @@ using integer_lattice::IVec2;
 // A lattice of the supercell plane: rows / denominator, in supercell
 // fractions. By default the supercell lattice itself, {identity, 1}.
 struct FracLattice {
-  IMat2 rows{IVec2{1, 0}, IVec2{0, 1}};
+  IMat2 rows{1, 0, 0, 1};
   std::int64_t denominator = 1;
 };
 

@@ -38,8 +38,8 @@ std::vector<std::string> report(const Options& o, const Layers& l, const ShiftCe
     std::string line = "registry cell: 1/" + std::to_string(sc.registries) + " of the supercell (" +
                        area_text(area / static_cast<double>(sc.registries)) + " of " + area_text(area) + " Ang^2)";
     if (registry)
-      line += ", vectors (" + fraction(r[0][0], d) + ", " + fraction(r[0][1], d) + ") and (" + fraction(r[1][0], d) +
-              ", " + fraction(r[1][1], d) + ") of the supercell";
+      line += ", vectors (" + fraction(r.a, d) + ", " + fraction(r.b, d) + ") and (" + fraction(r.c, d) +
+              ", " + fraction(r.d, d) + ") of the supercell";
     lines.push_back(line);
     if (sc.exchanged)
       lines.push_back("crossed match: B's matrix taken with its axes exchanged, as cellgrow --pair builds it");

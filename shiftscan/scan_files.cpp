@@ -7,7 +7,7 @@
 #include "program/interrupts.h"       // temporaries removed on an interrupt
 #include "heterostructure.h"  // write_header, write_positions, write_heterostructure
 #include "outputs.h"
-#include "scan_channels.h"
+#include "channels.h"  // the channel table
 #include "textio.h"
 
 namespace shiftscan {
@@ -63,10 +63,10 @@ std::string table_row(const Shift& s, const poscar::Vec3& off, const Layers& l, 
 
 void write_all(const Options& o, const Layers& l, const std::vector<Shift>& points, std::vector<Staged>& staged) {
   const std::string& dir = staged[0].temp;
-  open_at_start(kUnitTable, dir + "/" + kTableName);
-  write_line(kUnitTable, kTableHeader);
+  open_at_start(channels::shiftscan::kTable, dir + "/" + kTableName);
+  write_line(channels::shiftscan::kTable, kTableHeader);
   const bool frames = staged.size() > 1;
-  if (frames) open_staged(staged[1], kUnitFrames);
+  if (frames) open_staged(staged[1], channels::shiftscan::kFrames);
   static const textio::Format config("(A,I6)");
   std::int32_t frame = 0;
   for (const auto& s : points) {
@@ -80,15 +80,15 @@ void write_all(const Options& o, const Layers& l, const std::vector<Shift>& poin
         throw FileError{"shiftscan: " + shown_name(name, staged) + ": cannot create the directory: " + ec.message()};
       interrupts::remove_directory_on_interrupt(name);
     }
-    open_at_start(kUnitImage, name + "/POSCAR");
-    stacking::write_heterostructure(kUnitImage, im.A, im.B, im.st, l.mean);
+    open_at_start(channels::shiftscan::kImage, name + "/POSCAR");
+    stacking::write_heterostructure(channels::shiftscan::kImage, im.A, im.B, im.st, l.mean);
     if (frames) {
       // One lattice for all: every image has the same cell.
-      if (frame == 0) stacking::write_header(kUnitFrames, im.A, im.B, im.st, l.mean);
-      textio::write_formatted(kUnitFrames, config, {"Direct configuration=", ++frame});
-      stacking::write_positions(kUnitFrames, im.A, im.B);
+      if (frame == 0) stacking::write_header(channels::shiftscan::kFrames, im.A, im.B, im.st, l.mean);
+      textio::write_formatted(channels::shiftscan::kFrames, config, {"Direct configuration=", ++frame});
+      stacking::write_positions(channels::shiftscan::kFrames, im.A, im.B);
     }
-    write_line(kUnitTable, table_row(s, off, l, im));
+    write_line(channels::shiftscan::kTable, table_row(s, off, l, im));
   }
   textio::close_all_units();
 }

@@ -3,7 +3,7 @@
 #include "cell_file.h"  // read_matrix
 #include "fit.h"
 #include "outputs.h"    // FileError
-#include "scan_channels.h"
+#include "channels.h"  // the channel table
 #include "supercell_matrix.h"  // exchange_axes: B's matrix of a crossed match
 
 namespace shiftscan {
@@ -15,7 +15,7 @@ IMat2 in_plane(const tranfile::TransformationMatrix& m, const std::string& path)
   if (m.m[0][2] != 0 || m.m[1][2] != 0)
     throw FileError{"shiftscan: " + path +
                     ": supercell vectors 1 and 2 leave the plane of the layer (column 3 of rows 1 and 2 is not 0)"};
-  IMat2 p{IVec2{m.m[0][0], m.m[0][1]}, IVec2{m.m[1][0], m.m[1][1]}};
+  IMat2 p{m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1]};
   if (determinant(p).value_or(0) == 0)
     throw FileError{"shiftscan: " + path + ": the in-plane part of the matrix is singular"};
   return p;
@@ -37,8 +37,8 @@ FileError misfit(const std::string& tran, const std::string& cell) {
 ShiftCell shift_cell(const Options& o, const Layers& l) {
   ShiftCell sc;
   if (o.tran_a.empty()) return sc;  // the supercell: {identity, 1}
-  tranfile::TransformationMatrix ma = cell_file::read_matrix(kUnitTranA, o.tran_a);
-  tranfile::TransformationMatrix mb = cell_file::read_matrix(kUnitTranB, o.tran_b);
+  tranfile::TransformationMatrix ma = cell_file::read_matrix(channels::shiftscan::kTranA, o.tran_a);
+  tranfile::TransformationMatrix mb = cell_file::read_matrix(channels::shiftscan::kTranB, o.tran_b);
   IMat2 pa = in_plane(ma, o.tran_a), pb = in_plane(mb, o.tran_b);
   if (!fits(l.A_read, pa, o.tran_a)) throw misfit(o.tran_a, o.supercell_a);
   if (!fits(l.B_read, pb, o.tran_b)) {

@@ -280,7 +280,7 @@ tranfile::TransformationMatrix read_matrix(int unit, const std::string& path) {
   std::string header = rec.next("the header record");
   std::size_t b = header.find_first_not_of(" \t");
   if (b == std::string::npos || header[b] != '#')
-    rec.fail("expected the header record '# TRANSFORMATION  MATRIX'");
+    rec.fail("expected the header record '" + std::string(tranfile::kHeader) + "'");
   for (int k = 0; k < 3; ++k) {
     std::string what = "row " + std::to_string(k + 1) + " of the matrix";
     auto w = words(rec.next(what));

@@ -27,8 +27,21 @@ bool row_minus_multiple(IVec2& x, std::int64_t q, const IVec2& y) {
 
 std::optional<std::int64_t> determinant(const IMat2& m) {
   std::int64_t ad, bc, d;
-  if (!checked_mul(m[0][0], m[1][1], ad) || !checked_mul(m[0][1], m[1][0], bc) || !sub(ad, bc, d)) return std::nullopt;
+  if (!checked_mul(m.a, m.d, ad) || !checked_mul(m.b, m.c, bc) || !sub(ad, bc, d)) return std::nullopt;
   return d;
+}
+
+std::optional<IMat2> product(const IMat2& m, const IMat2& n) {
+  // x * y + z * w, checked.
+  auto sum_of_products = [](std::int64_t x, std::int64_t y, std::int64_t z, std::int64_t w, std::int64_t& out) {
+    std::int64_t p, q;
+    return checked_mul(x, y, p) && checked_mul(z, w, q) && !__builtin_add_overflow(p, q, &out);
+  };
+  IMat2 r;
+  if (!sum_of_products(m.a, n.a, m.b, n.c, r.a) || !sum_of_products(m.a, n.b, m.b, n.d, r.b) ||
+      !sum_of_products(m.c, n.a, m.d, n.c, r.c) || !sum_of_products(m.c, n.b, m.d, n.d, r.d))
+    return std::nullopt;
+  return r;
 }
 
 std::optional<IMat2> hermite_basis(std::span<const IVec2> generators) {
@@ -52,7 +65,7 @@ std::optional<IMat2> hermite_basis(std::span<const IVec2> generators) {
   if (pivot[0] < 0) pivot = {-pivot[0], -pivot[1]};
   std::int64_t b = pivot[1] % c;
   if (b < 0) b += c;
-  return IMat2{IVec2{pivot[0], b}, IVec2{0, c}};
+  return IMat2{pivot[0], b, 0, c};
 }
 
 }  // namespace integer_lattice

@@ -1,5 +1,5 @@
 // Integer lattices of the plane: 2x2 integer matrices held by rows, their
-// exact determinant, the Hermite normal form of the lattice a set of
+// exact determinant and product, the Hermite normal form of the lattice a set of
 // integer vectors spans and the Lagrange reduction of a basis. All arithmetic is checked: a value that does not fit
 // in 64 bits gives no result rather than a wrong one.
 #pragma once
@@ -13,9 +13,21 @@
 
 namespace integer_lattice {
 
-// An in-plane integer vector and a 2x2 integer matrix held by rows.
+// An in-plane integer vector.
 using IVec2 = std::array<std::int64_t, 2>;
-using IMat2 = std::array<IVec2, 2>;
+
+// A 2x2 integer matrix held by rows: row 1 (a, b), row 2 (c, d). As a
+// supercell matrix, row k is supercell vector k over the cell's vectors 1
+// and 2.
+struct IMat2 {
+  std::int64_t a = 0, b = 0, c = 0, d = 0;
+  friend bool operator==(const IMat2&, const IMat2&) = default;
+};
+
+inline IVec2 row1(const IMat2& m) { return {m.a, m.b}; }
+inline IVec2 row2(const IMat2& m) { return {m.c, m.d}; }
+inline std::array<IVec2, 2> rows_of(const IMat2& m) { return {row1(m), row2(m)}; }
+inline IMat2 from_rows(const IVec2& r1, const IVec2& r2) { return {r1[0], r1[1], r2[0], r2[1]}; }
 
 // a * b into out; false when the exact product does not fit in 64 bits.
 bool checked_mul(std::int64_t a, std::int64_t b, std::int64_t& out);
@@ -27,6 +39,9 @@ bool row_minus_multiple(IVec2& x, std::int64_t q, const IVec2& y);
 // The determinant, or nothing when it overflows 64 bits.
 std::optional<std::int64_t> determinant(const IMat2& m);
 
+// The matrix product m * n, or nothing when an entry overflows 64 bits.
+std::optional<IMat2> product(const IMat2& m, const IMat2& n);
+
 // The Hermite normal form basis {(a, b), (0, c)}, a > 0, 0 <= b < c, of the
 // lattice spanned by integer generators; nothing when they do not span the
 // plane or a value overflows (an entry of INT64_MIN counts as one). The form
@@ -37,7 +52,7 @@ std::optional<IMat2> hermite_basis(std::span<const IVec2> generators);
 // unimodular.
 struct Reduced {
   IMat2 rows;
-  IMat2 W{IVec2{1, 0}, IVec2{0, 1}};
+  IMat2 W{1, 0, 0, 1};
 };
 
 // Lagrange reduction of a basis of integer rows that stand for the vectors
@@ -50,24 +65,24 @@ struct Reduced {
 // written basis are the caller's.
 template <class ToVector, class Dot>
 Reduced lagrange_reduce(const IMat2& rows, ToVector&& to_vector, Dot&& dot) {
-  Reduced r{rows};
-  auto u1 = to_vector(r.rows[0]), u2 = to_vector(r.rows[1]);
+  IVec2 r1 = row1(rows), r2 = row2(rows), w1{1, 0}, w2{0, 1};
+  auto u1 = to_vector(r1), u2 = to_vector(r2);
   for (int step = 0; step < 10000; ++step) {
     if (dot(u2, u2) < dot(u1, u1)) {
-      std::swap(r.rows[0], r.rows[1]);
-      std::swap(r.W[0], r.W[1]);
+      std::swap(r1, r2);
+      std::swap(w1, w2);
       std::swap(u1, u2);
     }
     const double n1 = dot(u1, u1), m = dot(u1, u2);
     if (!(std::fabs(m) > 0.5 * n1 * (1.0 + 1e-12))) break;
     const std::int64_t q = std::llround(m / n1);
-    IVec2 row = r.rows[1], w = r.W[1];
-    if (!row_minus_multiple(row, q, r.rows[0]) || !row_minus_multiple(w, q, r.W[0])) break;
-    r.rows[1] = row;
-    r.W[1] = w;
+    IVec2 row = r2, w = w2;
+    if (!row_minus_multiple(row, q, r1) || !row_minus_multiple(w, q, w1)) break;
+    r2 = row;
+    w2 = w;
     u2 = to_vector(row);
   }
-  return r;
+  return {from_rows(r1, r2), from_rows(w1, w2)};
 }
 
 }  // namespace integer_lattice

@@ -21,21 +21,22 @@ namespace fs = std::filesystem;
 class MatrixFile : public unit_support::TextLayer {};
 
 TEST_F(MatrixFile, NamesFromTheCounter) {
+  using enum tranfile::Side;
   const struct {
-    const char* prefix;
+    tranfile::Side side;
     std::int32_t counter;
     const char* form;
     const char* name;
   } rows[] = {
-      {"TRAN_A", 1, "1           ;", " TRAN_A1    ;"},   {"TRAN_A", 9, "9           ;", " TRAN_A9    ;"},
-      {"TRAN_A", 10, "10          ;", " TRAN_A10   ;"}, {"TRAN_B", 12, "12          ;", " TRAN_B12   ;"},
-      {"TRAN_A", 100, "100         ;", " TRAN_A100  ;"}, {"TRAN_B", 999, "999         ;", " TRAN_B999  ;"},
+      {A, 1, "1           ;", " TRAN_A1    ;"},   {A, 9, "9           ;", " TRAN_A9    ;"},
+      {A, 10, "10          ;", " TRAN_A10   ;"}, {B, 12, "12          ;", " TRAN_B12   ;"},
+      {A, 100, "100         ;", " TRAN_A100  ;"}, {B, 999, "999         ;", " TRAN_B999  ;"},
       // the fields keep no trace of a longer earlier name
-      {"TRAN_A", 2, "2           ;", " TRAN_A2    ;"},
+      {A, 2, "2           ;", " TRAN_A2    ;"},
   };
   tranfile::MatrixFileName n;  // one pair of fields for the whole run
   for (const auto& r : rows) {
-    tranfile::build_matrix_file_name(n, r.prefix, r.counter);
+    tranfile::build_matrix_file_name(n, r.side, r.counter);
     EXPECT_EQ(n.FORM + ';', r.form) << r.counter;
     EXPECT_EQ(n.NAME + ';', r.name) << r.counter;
   }
@@ -45,11 +46,11 @@ TEST_F(MatrixFile, FourRecordsOnTheChannelOfThePrefix) {
   tranfile::MatrixFileName n;
   tranfile::TransformationMatrix id{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
   tranfile::TransformationMatrix b{{{{-3, -2, 0}, {10, 4, 0}, {0, 0, 1}}}};
-  tranfile::build_matrix_file_name(n, "TRAN_A", 1);
-  tranfile::write_matrix_file(n, "TRAN_A", id);
+  tranfile::build_matrix_file_name(n, tranfile::Side::A, 1);
+  tranfile::write_matrix_file(n, tranfile::Side::A, id);
   EXPECT_EQ(textio::units::file_name(19), path("TRAN_A1"));
-  tranfile::build_matrix_file_name(n, "TRAN_B", 1);
-  tranfile::write_matrix_file(n, "TRAN_B", b);
+  tranfile::build_matrix_file_name(n, tranfile::Side::B, 1);
+  tranfile::write_matrix_file(n, tranfile::Side::B, b);
   EXPECT_EQ(textio::units::file_name(20), path("TRAN_B1"));
   EXPECT_EQ(textio::units::file_name(19), path("TRAN_A1"));
   textio::units::close_all(true);
@@ -72,8 +73,8 @@ TEST_F(MatrixFile, FourRecordsOnTheChannelOfThePrefix) {
 TEST_F(MatrixFile, AnExistingLongerFileIsReplacedCompletely) {
   put_file("TRAN_B3", std::string(5000, 'z') + "\nold\nrecords\n");
   tranfile::MatrixFileName n;
-  tranfile::build_matrix_file_name(n, "TRAN_B", 3);
-  tranfile::write_matrix_file(n, "TRAN_B", {{{{2, 1, 0}, {-1, 1, 0}, {0, 0, 1}}}});
+  tranfile::build_matrix_file_name(n, tranfile::Side::B, 3);
+  tranfile::write_matrix_file(n, tranfile::Side::B, {{{{2, 1, 0}, {-1, 1, 0}, {0, 0, 1}}}});
   textio::units::close_all(true);
   EXPECT_EQ(file_text("TRAN_B3"),
             "# TRANSFORMATION  MATRIX\n"
@@ -86,14 +87,70 @@ TEST_F(MatrixFile, TheNextMatchClosesTheEarlierFile) {
   tranfile::MatrixFileName n;
   tranfile::TransformationMatrix m{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
   for (std::int32_t k = 1; k <= 3; ++k) {
-    tranfile::build_matrix_file_name(n, "TRAN_A", k);
-    tranfile::write_matrix_file(n, "TRAN_A", m);
+    tranfile::build_matrix_file_name(n, tranfile::Side::A, k);
+    tranfile::write_matrix_file(n, tranfile::Side::A, m);
   }
   // the first two are complete before the program ends
   EXPECT_EQ(fs::file_size("TRAN_A1"), 64u);
   EXPECT_EQ(fs::file_size("TRAN_A2"), 64u);
   textio::units::close_all(true);
   EXPECT_EQ(fs::file_size("TRAN_A3"), 64u);
+}
+
+TEST(MatrixFileName, MadeAndParsed) {
+  using enum tranfile::Side;
+  EXPECT_EQ(tranfile::file_name(A, 1), "TRAN_A1");
+  EXPECT_EQ(tranfile::file_name(B, 123456789), "TRAN_B123456789");
+  const struct {
+    const char* name;
+    bool is_matrix;
+    tranfile::Side side;
+    int n;
+  } rows[] = {
+      {"TRAN_A1", true, A, 1},          {"TRAN_B12", true, B, 12},  {"TRAN_A007", true, A, 7},
+      {"TRAN_B999999999", true, B, 999999999},
+      {"TRAN_A", false, A, 0},          // no digits
+      {"TRAN_A1234567890", false, A, 0},  // ten digits
+      {"TRAN_C1", false, A, 0},         {"TRAN_A1x", false, A, 0}, {"xTRAN_A1", false, A, 0},
+      {"TRAN_A-1", false, A, 0},        {"tran_a1", false, A, 0},  {"TRAN_A 1", false, A, 0},
+  };
+  for (const auto& r : rows) {
+    const auto f = tranfile::parse_file_name(r.name);
+    ASSERT_EQ(f.has_value(), r.is_matrix) << r.name;
+    if (!f) continue;
+    EXPECT_EQ(f->side, r.side) << r.name;
+    EXPECT_EQ(f->n, r.n) << r.name;
+  }
+}
+
+TEST_F(MatrixFile, EntriesWiderThanThreeCharactersWidenEveryField) {
+  const struct {
+    tranfile::TransformationMatrix m;
+    const char* text;
+  } rows[] = {
+      {{{{{-99, 999, 0}, {0, 1, 0}, {0, 0, 1}}}},  // three characters: I4 still
+       "# TRANSFORMATION  MATRIX\n"
+       " -99 999   0\n"
+       "   0   1   0\n"
+       "   0   0   1\n"},
+      {{{{{-999, 3, 0}, {7, 1, 0}, {0, 0, 1}}}},  // a blank before the widest entry
+       "# TRANSFORMATION  MATRIX\n"
+       " -999    3    0\n"
+       "    7    1    0\n"
+       "    0    0    1\n"},
+      {{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 10000}}}},  // any row, any column
+       "# TRANSFORMATION  MATRIX\n"
+       "     1     0     0\n"
+       "     0     1     0\n"
+       "     0     0 10000\n"},
+  };
+  for (const auto& r : rows) {
+    textio::open_unit(21, "M");
+    textio::rewind_unit(21);
+    tranfile::write_matrix(21, r.m);
+    textio::units::close_all(true);
+    EXPECT_EQ(file_text("M"), r.text);
+  }
 }
 
 TEST_F(MatrixFile, SideBySideRows) {

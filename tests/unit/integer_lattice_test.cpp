@@ -21,13 +21,11 @@ using Metric = std::array<Real2, 2>;
 __extension__ typedef __int128 Wide;
 
 // w m, in 128 bits: the terms may pass 64 bits where their sum does not.
-IMat2 product(const IMat2& w, const IMat2& m) {
-  IMat2 r{};
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j)
-      r[i][j] = static_cast<std::int64_t>(static_cast<Wide>(w[i][0]) * m[0][j] +
-                                          static_cast<Wide>(w[i][1]) * m[1][j]);
-  return r;
+IMat2 wide_product(const IMat2& w, const IMat2& m) {
+  auto entry = [](std::int64_t x, std::int64_t y, std::int64_t z, std::int64_t t) {
+    return static_cast<std::int64_t>(static_cast<Wide>(x) * y + static_cast<Wide>(z) * t);
+  };
+  return {entry(w.a, m.a, w.b, m.c), entry(w.a, m.b, w.b, m.d), entry(w.c, m.a, w.d, m.c), entry(w.c, m.b, w.d, m.d)};
 }
 
 TEST(LagrangeReduce, StopsWhereItMustAndTracksTheChange) {
@@ -40,20 +38,20 @@ TEST(LagrangeReduce, StopsWhereItMustAndTracksTheChange) {
     IMat2 expected;
   };
   const Row table[] = {
-      {"square, a long second row", {IVec2{1, 0}, IVec2{5, 1}}, {Real2{1, 0}, Real2{0, 1}}, {IVec2{1, 0}, IVec2{0, 1}}},
-      {"square, rows in the wrong order", {IVec2{7, 1}, IVec2{1, 0}}, {Real2{1, 0}, Real2{0, 1}},
-       {IVec2{1, 0}, IVec2{0, 1}}},
-      {"hexagonal, already reduced: the exact tie stops", {IVec2{1, 0}, IVec2{0, 1}}, {Real2{1, -h}, Real2{-h, 1}},
-       {IVec2{1, 0}, IVec2{0, 1}}},
-      {"hexagonal at 60 degrees, the other exact tie: kept", {IVec2{1, 0}, IVec2{1, 1}}, {Real2{1, -h}, Real2{-h, 1}},
-       {IVec2{1, 0}, IVec2{1, 1}}},
+      {"square, a long second row", {1, 0, 5, 1}, {Real2{1, 0}, Real2{0, 1}}, {1, 0, 0, 1}},
+      {"square, rows in the wrong order", {7, 1, 1, 0}, {Real2{1, 0}, Real2{0, 1}},
+       {1, 0, 0, 1}},
+      {"hexagonal, already reduced: the exact tie stops", {1, 0, 0, 1}, {Real2{1, -h}, Real2{-h, 1}},
+       {1, 0, 0, 1}},
+      {"hexagonal at 60 degrees, the other exact tie: kept", {1, 0, 1, 1}, {Real2{1, -h}, Real2{-h, 1}},
+       {1, 0, 1, 1}},
       // (3, 1) . (1, 0) = 2.5 of |(1, 0)|^2 = 1: minus 3 rows (half away from 0)
-      {"hexagonal, a long second row", {IVec2{1, 0}, IVec2{3, 1}}, {Real2{1, -h}, Real2{-h, 1}},
-       {IVec2{1, 0}, IVec2{0, 1}}},
-      {"a metric that is not a number: rows kept", {IVec2{1, 0}, IVec2{5, 1}}, {Real2{nan, 0}, Real2{0, 1}},
-       {IVec2{1, 0}, IVec2{5, 1}}},
-      {"rows near the top of 64 bits, reduced exactly", {IVec2{3, 0}, IVec2{INT64_MAX - 1, 1}},
-       {Real2{1, 0}, Real2{0, 1}}, {IVec2{0, 1}, IVec2{3, 0}}},
+      {"hexagonal, a long second row", {1, 0, 3, 1}, {Real2{1, -h}, Real2{-h, 1}},
+       {1, 0, 0, 1}},
+      {"a metric that is not a number: rows kept", {1, 0, 5, 1}, {Real2{nan, 0}, Real2{0, 1}},
+       {1, 0, 5, 1}},
+      {"rows near the top of 64 bits, reduced exactly", {3, 0, INT64_MAX - 1, 1},
+       {Real2{1, 0}, Real2{0, 1}}, {0, 1, 3, 0}},
   };
   for (const Row& r : table) {
     auto real = [](const IVec2& x) { return Real2{static_cast<double>(x[0]), static_cast<double>(x[1])}; };
@@ -62,8 +60,34 @@ TEST(LagrangeReduce, StopsWhereItMustAndTracksTheChange) {
     };
     const auto red = integer_lattice::lagrange_reduce(r.rows, real, dot);
     EXPECT_EQ(red.rows, r.expected) << r.name;
-    EXPECT_EQ(product(red.W, r.rows), red.rows) << r.name;
+    EXPECT_EQ(wide_product(red.W, r.rows), red.rows) << r.name;
   }
+}
+
+// The product is exact where the 128-bit product fits in 64 bits and
+// nothing where any entry, or a term of one, does not.
+TEST(Product, ExactOrNothing) {
+  const std::int64_t big = 3037000499;  // big * big < 2^63 < (big + 1)^2
+  const struct {
+    const char* name;
+    IMat2 m, n;
+    bool fits;
+  } table[] = {
+      {"small", {1, 2, 3, 4}, {5, 6, 7, 8}, true},
+      {"rows, not columns: m * n", {0, 1, 0, 0}, {0, 0, 1, 0}, true},
+      {"entries near the top of 64 bits", {big, 0, 0, big}, {big, 1, -1, big}, true},
+      {"one term too large", {big + 1, 0, 0, 1}, {big + 1, 0, 0, 1}, false},
+      {"two terms that fit, their sum does not", {big, big, 0, 1}, {big, 0, big, 1}, false},
+      {"the terms pass 64 bits, their sum would not: still nothing", {INT64_MAX, 1, 0, 1}, {2, 0, -1, 0}, false},
+  };
+  for (const auto& r : table) {
+    const auto p = integer_lattice::product(r.m, r.n);
+    ASSERT_EQ(p.has_value(), r.fits) << r.name;
+    if (p) {
+      EXPECT_EQ(*p, wide_product(r.m, r.n)) << r.name;
+    }
+  }
+  EXPECT_EQ(integer_lattice::product({0, 1, 0, 0}, {0, 0, 1, 0}), (IMat2{1, 0, 0, 0}));
 }
 
 }  // namespace
