@@ -87,29 +87,25 @@ void list_directed(Sink& sink, std::span<const Item> items) {
 }
 
 void render_data(std::string& rec, const Edit& e, const Item& it) {
+  // An item of another kind than its edit fills the field: stars for a
+  // number, blanks for a text.
+  const auto field_of = [&](char c) { rec.append(static_cast<std::size_t>(e.w), c); };
   switch (e.op) {
     case Edit::Op::I:
-      if (it.kind == Item::Kind::Integer)
-        edit::int_w(rec, it.i, e.w);
-      else
-        rec.append(static_cast<std::size_t>(e.w), '*');
+      if (it.kind != Item::Kind::Integer) return field_of('*');
+      edit::int_w(rec, it.i, e.w);
       break;
     case Edit::Op::F:
-      if (it.kind == Item::Kind::Double)
-        edit::fixed(rec, it.d, e.w, e.d);
-      else if (it.kind == Item::Kind::Single)
-        edit::fixed(rec, static_cast<double>(it.f), e.w, e.d);
-      else
-        rec.append(static_cast<std::size_t>(e.w), '*');
+      if (it.kind == Item::Kind::Double) return edit::fixed(rec, it.d, e.w, e.d);
+      if (it.kind != Item::Kind::Single) return field_of('*');
+      edit::fixed(rec, static_cast<double>(it.f), e.w, e.d);
       break;
     case Edit::Op::A:
       if (it.kind == Item::Kind::Text) rec.append(it.text);
       break;
     case Edit::Op::Aw:
-      if (it.kind == Item::Kind::Text)
-        edit::text_w(rec, it.text, e.w);
-      else
-        rec.append(static_cast<std::size_t>(e.w), ' ');
+      if (it.kind != Item::Kind::Text) return field_of(' ');
+      edit::text_w(rec, it.text, e.w);
       break;
     default:
       break;

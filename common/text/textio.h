@@ -231,14 +231,13 @@ std::string message_text(int message);
 // stopping the program: for programs of ours that report a problem in
 // their own words (one line naming the file, exit status 1).
 class FailuresToCaller {
+  bool before_;  // whether failures went to the caller already
+
  public:
   FailuresToCaller();
   ~FailuresToCaller();
   FailuresToCaller(const FailuresToCaller&) = delete;
   FailuresToCaller& operator=(const FailuresToCaller&) = delete;
-
- private:
-  bool before_;
 };
 
 // Writes every buffered record and closes every channel; a refused write
