@@ -1,6 +1,7 @@
 #include "layers.h"
 
 #include <filesystem>  // existence of an input before it is opened
+#include <utility>     // move
 
 #include "cell_file.h"  // require_right_handed, read_failure
 #include "misfit.h"     // stack_warnings
@@ -26,10 +27,10 @@ void require_file(const std::string& path) {
 // lattice in one plane or one whose lengths or volume leave the doubles
 // (a zero scale is left to the stacking rule, which names it). A
 // left-handed supercell would be stacked turned over.
-void read_layer(int unit, const std::string& path, poscar::Structure& s, std::string& LINE1, std::string& LINE2) {
-  double len1 = 0, len2 = 0;
+poscar::Structure read_layer(int unit, const std::string& path) {
+  poscar::Structure s;
   try {
-    stacking::read_structure(unit, path, s, len1, len2, LINE1, LINE2, "shiftscan", false);
+    s = std::move(stacking::read_structure(unit, path, "shiftscan", false).cell);
   } catch (const textio::Failure& f) {  // a record of the file, or the names or counts record read from it
     throw cell_file::read_failure(path, f.line, f.message, f.unit == textio::kInternal ? "" : "the layer is complete");
   }
@@ -37,6 +38,7 @@ void read_layer(int unit, const std::string& path, poscar::Structure& s, std::st
     if (std::string fault = cell_file::lattice_fault(s.SCALE, s.AL); !fault.empty())
       throw cell_file::InputError(path, "lines 3 to 5", fault);
   cell_file::require_right_handed(path, s.AL);
+  return s;
 }
 
 }  // namespace
@@ -45,9 +47,8 @@ Layers read_layers(const std::string& path_a, const std::string& path_b) {
   require_file(path_a);
   require_file(path_b);
   Layers l;
-  std::string LINE1(255, ' '), LINE2(255, ' ');
-  read_layer(kUnitA, path_a, l.A_read, LINE1, LINE2);
-  read_layer(kUnitB, path_b, l.B_read, LINE1, LINE2);
+  l.A_read = read_layer(kUnitA, path_a);
+  l.B_read = read_layer(kUnitB, path_b);
   l.A = l.A_read;
   double factor_a = stacking::prepare_layer(l.A, {0.0, 0.0, 0.0});
   double factor_b = lattice::length_factor(l.B_read.SCALE, l.B_read.AL);

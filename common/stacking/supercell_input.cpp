@@ -41,8 +41,7 @@ std::int32_t num_elements(std::string_view text) {
   return count;
 }
 
-void read_structure(int unit, std::string_view file, poscar::Structure& s, double& LEN1, double& LEN2,
-                    std::string& LINE1, std::string& LINE2, std::string_view program, bool report) {
+SupercellRead read_structure(int unit, std::string_view file, std::string_view program, bool report) {
   static const textio::Format found("(3X,A,I5,A)"), heading("(3X,A)"), plain("(A)"), row("(5X,I3,I6)"),
       total("(5X,A,I5)");
   // One statement of the report, or nothing.
@@ -52,16 +51,22 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
     else textio::write_list(kConsoleOut, items);
   };
   const std::string where = std::string(program) + ": " + std::string(file) + ": ";
+  SupercellRead r;  // returned in place: the position table is read into it
+  poscar::Structure& s = r.cell;
+  std::string& LINE1 = r.species_record;
+  std::string& LINE2 = r.counts_record;
+  LINE1.assign(255, ' ');
+  LINE2.assign(255, ' ');
   textio::open_unit(unit, file);
   textio::rewind_unit(unit);
   s.SYSNAME = poscar::read_title(unit, 8);
   say(nullptr, {s.SYSNAME});
   s.SCALE = poscar::read_scale(unit);
   for (auto& v : s.AL.v) v = poscar::read_triple(unit);
-  LEN1 = poscar::scaled_length(s.AL.v[0], s.SCALE);
-  say(nullptr, {LEN1});
-  LEN2 = poscar::scaled_length(s.AL.v[1], s.SCALE);
-  say(nullptr, {LEN2});
+  r.len1 = poscar::scaled_length(s.AL.v[0], s.SCALE);
+  say(nullptr, {r.len1});
+  r.len2 = poscar::scaled_length(s.AL.v[1], s.SCALE);
+  say(nullptr, {r.len2});
 
   textio::read_record(unit, LINE1);
   const std::size_t names_line = textio::record_number(unit);
@@ -126,6 +131,7 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
     lattice::LatticeMatrix inv = lattice::inverse(s.AL);
     for (auto& p : s.POS) p = lattice::to_fractional(p, inv);
   }
+  return r;
 }
 
 }  // namespace stacking
