@@ -2,17 +2,18 @@
 
 #include <utility>  // move
 
-#include "lattice.h"  // cross, dot, determinant, standard_orientation, length_factor
+#include "cell_file.h"  // read_cell, require_right_handed
+#include "lattice.h"    // cross, dot, determinant, standard_orientation, length_factor
 
 namespace latticefit {
 
 Layer read_layer(int unit, const std::string& path) { return layer_of(path, cell_file::read_cell(unit, path)); }
 
-Layer layer_of(const std::string& path, cell_file::Cell cell_read) {
+Layer layer_of(const std::string& path, poscar::Cell cell_read) {
   Layer layer;
   layer.path = path;
   layer.cell = std::move(cell_read);
-  const cell_file::Cell& cell = layer.cell;
+  const poscar::Cell& cell = layer.cell;
   cell_file::require_right_handed(path, cell.L);
   const double f = lattice::length_factor(cell.scale, cell.L);
   lattice::LatticeMatrix L;

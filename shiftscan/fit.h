@@ -2,7 +2,7 @@
 // unit-cell vectors that a matrix stands for must repeat the layer's atoms.
 #pragma once
 
-#include "poscar.h"    // Structure
+#include "poscar.h"    // Cell
 #include "registry.h"  // FracLattice
 
 namespace shiftscan {
@@ -14,6 +14,6 @@ inline constexpr double kFitTolerance = 1e-5;
 // True when every atom of s, moved by each basis row of l (fractions of s's
 // supercell), lands on an atom of the same species modulo whole supercell
 // vectors, within kFitTolerance along each vector.
-bool repeats_atoms(const poscar::Structure& s, const FracLattice& l);
+bool repeats_atoms(const poscar::Cell& s, const FracLattice& l);
 
 }  // namespace shiftscan

@@ -17,7 +17,7 @@ std::int32_t num_elements(std::string_view text);
 // in Angstrom (as reported), and records 6 and 7 as read, each cut or
 // padded to 255 characters.
 struct SupercellRead {
-  poscar::Structure cell;
+  poscar::Cell cell;
   double len1 = 0.0, len2 = 0.0;
   std::string species_record, counts_record;
 };

@@ -44,19 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int unit : {17, 18}) {
     try {
       stacking::SupercellRead r = stacking::read_structure(unit, path);
-      const poscar::Structure& s = r.cell;
+      const poscar::Cell& s = r.cell;
       FUZZ_CHECK(r.species_record.size() == 255 && r.counts_record.size() == 255);
       std::int32_t n = stacking::num_elements(r.counts_record);
       FUZZ_CHECK(n > 0);
-      FUZZ_CHECK(s.ELE_NAME.size() == static_cast<std::size_t>(n));
-      FUZZ_CHECK(s.NITYPE.size() == static_cast<std::size_t>(n));
+      FUZZ_CHECK(s.species.size() == static_cast<std::size_t>(n));
+      FUZZ_CHECK(s.counts.size() == static_cast<std::size_t>(n));
       long long sum = 0;
-      for (auto c : s.NITYPE) sum += c;
-      FUZZ_CHECK(sum == s.NATOM);
-      FUZZ_CHECK(s.NATOM > 0);
-      FUZZ_CHECK(s.POS.size() == static_cast<std::size_t>(s.NATOM));
-      for (const auto& name : s.ELE_NAME) FUZZ_CHECK(name.size() == 2);
-      FUZZ_CHECK(s.SYSNAME.size() == 8);
+      for (auto c : s.counts) sum += c;
+      FUZZ_CHECK(sum > 0);
+      FUZZ_CHECK(s.frac.size() == static_cast<std::size_t>(sum));
+      for (const auto& name : s.species) FUZZ_CHECK(name.size() == 2);
+      FUZZ_CHECK(s.name.size() == 8);
     } catch (const textio::Failure& f) {
       expect_read_failure(f, unit, path);
     } catch (const std::runtime_error& e) {

@@ -185,9 +185,9 @@ TEST(Contact, NearestImageOverSkewedCells) {
 
 TEST(Fit, UnitCellVectorsMustRepeatTheAtoms) {
   // A 2 x 1 supercell of a two-species cell: X at 0 and 1/2, Y at 1/4 and 3/4.
-  poscar::Structure s;
-  s.NITYPE = {2, 2};
-  s.POS = {{0.0, 0.0, 0.5}, {0.5, 0.0, 0.5}, {0.25, 0.3, 0.5}, {0.75, 0.3, 0.5}};
+  poscar::Cell s;
+  s.counts = {2, 2};
+  s.frac = {{0.0, 0.0, 0.5}, {0.5, 0.0, 0.5}, {0.25, 0.3, 0.5}, {0.75, 0.3, 0.5}};
   struct Row {
     const char* name;
     IMat2 p;
@@ -202,8 +202,8 @@ TEST(Fit, UnitCellVectorsMustRepeatTheAtoms) {
     EXPECT_EQ(shiftscan::repeats_atoms(s, *l), r.fits) << r.name;
   }
   // Moving an atom of the wrong species onto the image breaks the fit.
-  poscar::Structure swapped = s;
-  std::swap(swapped.POS[1], swapped.POS[2]);
+  poscar::Cell swapped = s;
+  std::swap(swapped.frac[1], swapped.frac[2]);
   EXPECT_FALSE(shiftscan::repeats_atoms(swapped, *shiftscan::unit_lattice({IVec2{2, 0}, IVec2{0, 1}})));
 }
 
