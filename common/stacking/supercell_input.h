@@ -13,9 +13,10 @@ namespace stacking {
 // The number of numeric fields (maximal runs of digits and points) in a text.
 std::int32_t num_elements(std::string_view text);
 
-// What read_structure gives: the layer, the lengths of its vectors 1 and 2
-// in Angstrom (as reported), and records 6 and 7 as read, each cut or
-// padded to 255 characters.
+// What read_structure gives: the layer (its name the title record cut or
+// padded to 8 characters, its species names of 2), the lengths of its
+// vectors 1 and 2 times the scale record as the report prints them, and
+// records 6 and 7 as read, each cut or padded to 255 characters.
 struct SupercellRead {
   poscar::Cell cell;
   double len1 = 0.0, len2 = 0.0;
