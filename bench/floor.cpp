@@ -90,15 +90,15 @@ std::vector<T> numbers(std::string_view l, std::size_t most) {
   return out;
 }
 
-using Layer = poscar::Structure;
+using Layer = poscar::Cell;
 
 Layer read_layer(const char* path) {
   int fd = ::open(path, O_RDONLY);
   Lines c(fd);
   Layer layer;
   c.next();  // title
-  layer.SCALE = numbers<double>(c.next(), 1).at(0);
-  for (auto& v : layer.AL.v) {
+  layer.scale = numbers<double>(c.next(), 1).at(0);
+  for (auto& v : layer.L.v) {
     auto n = numbers<double>(c.next(), 3);
     v = {n.at(0), n.at(1), n.at(2)};
   }
@@ -106,8 +106,8 @@ Layer read_layer(const char* path) {
   long natom = 0;
   for (long k : numbers<long>(c.next(), 64)) natom += k;
   c.next();  // mode
-  layer.POS.resize(static_cast<std::size_t>(natom));
-  for (auto& p : layer.POS) {
+  layer.frac.resize(static_cast<std::size_t>(natom));
+  for (auto& p : layer.frac) {
     std::string_view l = c.next();
     const char* q = l.data();
     const char* e = q + l.size();
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
   std::string out;
   out.reserve((1 << 20) + 64);
   for (const auto* layer : {&A, &B})
-    for (const auto& p : layer->POS) {
+    for (const auto& p : layer->frac) {
       const std::size_t at = out.size();
       out.resize(at + 49);
       for (int k = 0; k < 3; ++k) f16_12(out.data() + at + 16 * k, p[static_cast<std::size_t>(k)]);

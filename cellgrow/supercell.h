@@ -6,16 +6,15 @@
 #include <string>   // title
 #include <vector>   // positions
 
-#include "cell_file.h"  // Cell
 #include "lattice.h"    // standard_orientation
-#include "poscar.h"
+#include "poscar.h"     // Cell
 #include "supercell_matrix.h"  // determinant, cell_count, multiply, exchange_axes
 #include "tranfile.h"
 
 namespace cellgrow {
 
 using Matrix = tranfile::TransformationMatrix;
-using cell_file::Cell;
+using poscar::Cell;
 
 // The matrix rules, from their home in common/.
 using supercell_matrix::cell_count;

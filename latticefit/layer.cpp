@@ -2,6 +2,7 @@
 
 #include <utility>  // move
 
+#include "cell_file.h"    // require_right_handed
 #include "lattice.h"      // LatticeMatrix
 #include "layer_sites.h"  // standard_cell, sites_of: the lattice in Angstrom and the atoms as sites
 
@@ -9,11 +10,11 @@ namespace latticefit {
 
 Layer read_layer(int unit, const std::string& path) { return layer_of(path, cell_file::read_cell(unit, path)); }
 
-Layer layer_of(const std::string& path, cell_file::Cell cell_read) {
+Layer layer_of(const std::string& path, poscar::Cell cell_read) {
   Layer layer;
   layer.path = path;
   layer.cell = std::move(cell_read);
-  const cell_file::Cell& cell = layer.cell;
+  const poscar::Cell& cell = layer.cell;
   cell_file::require_right_handed(path, cell.L);
   const lattice::LatticeMatrix S = layer_sites::standard_cell(cell.scale, cell.L);
   layer.basis = {S.v[0][0], S.v[0][1], S.v[1][0], S.v[1][1]};

@@ -9,9 +9,9 @@
 #include <string>    // names
 #include <vector>   // atoms
 
-#include "cell_file.h"  // Cell
 #include "lattice2d.h"  // Mat2, Vec2
 #include "layer_sites.h"  // Site
+#include "poscar.h"       // Cell
 
 namespace latticefit {
 
@@ -21,7 +21,7 @@ using Atom = layer_sites::Site;
 
 // The cell of the file when the search uses its primitive cell instead.
 struct GivenCell {
-  cell_file::Cell cell;     // as read
+  poscar::Cell cell;     // as read
   std::string formula;      // of the cell as read
   std::int64_t atoms = 0;
   IMat2 q;                  // rows: its vectors 1 and 2 over the primitive cell's; det q cells of the primitive
@@ -31,7 +31,7 @@ struct GivenCell {
 
 struct Layer {
   std::string path;     // as named on the command line
-  cell_file::Cell cell;  // as read, or the primitive cell of the one read
+  poscar::Cell cell;  // as read, or the primitive cell of the one read
   std::string formula;  // species and counts as in the file, "MoS2"
   Mat2 basis;           // rows: vector 1 along +x, vector 2 with y > 0, Angstrom
   double area = 0.0;    // |a1 x a2|, square Angstrom
@@ -46,6 +46,6 @@ struct Layer {
 Layer read_layer(int unit, const std::string& path);
 
 // The layer of a cell (as read from path, or made from the one read).
-Layer layer_of(const std::string& path, cell_file::Cell cell);
+Layer layer_of(const std::string& path, poscar::Cell cell);
 
 }  // namespace latticefit

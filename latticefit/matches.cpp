@@ -72,7 +72,7 @@ std::int64_t distance_to_identity(const IMat2& p) {
 // Rows of a supercell as they are written, and the cell they are over.
 struct Written {
   IMat2 p;
-  const cell_file::Cell* cell;
+  const poscar::Cell* cell;
   bool primitive;
 };
 Written written(const Layer& l, const IMat2& p) {

@@ -70,8 +70,8 @@ std::optional<Layer> primitive_layer(const Layer& layer, const std::vector<Vec2>
   const Mat2 f = frac_of(R);
   const IMat2 q_prim = mul(q, IMat2{R.d, -R.b, -R.c, R.a});  // q R^-1, det R = 1
 
-  const cell_file::Cell& given = layer.cell;
-  cell_file::Cell prim;
+  const poscar::Cell& given = layer.cell;
+  poscar::Cell prim;
   prim.name = given.name;
   prim.scale = given.scale < 0.0 ? given.scale / static_cast<double>(m) : given.scale;
   for (int c = 0; c < 3; ++c) {
@@ -124,7 +124,7 @@ std::optional<IMat2> over_given(const GivenCell& given, const IMat2& p) {
 
 void write_primitive(int unit, const Layer& layer) {
   static const textio::Format text("(A)");
-  const cell_file::Cell& c = layer.cell;
+  const poscar::Cell& c = layer.cell;
   textio::write_formatted(unit, text,
                           {(c.name.empty() ? std::string() : c.name + " ") + "primitive cell of " + layer.path});
   poscar::write_real(unit, c.scale);

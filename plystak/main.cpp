@@ -64,10 +64,8 @@ void plystak_main() {
   refuse_negative(VACUUM, "vacuum height");
   refuse_negative(DIST, "interlayer distance");
 
-  std::string LINE1(255, ' '), LINE2(255, ' ');
-  poscar::Structure A, B;
-  double LEN_A1 = 0, LEN_A2 = 0, LEN_B1 = 0, LEN_B2 = 0;
-  stacking::read_structure(channels::kFirstInput, "SUPERCELL_A.vasp", A, LEN_A1, LEN_A2, LINE1, LINE2);
+  stacking::SupercellRead read_a = stacking::read_structure(channels::kFirstInput, "SUPERCELL_A.vasp");
+  poscar::Cell& A = read_a.cell;
   poscar::Vec3 OFF_CEN{};
   ask_triple("A off_centre = (x,y,z) as new origine", OFF_CEN);
   const double FACTOR_A = stacking::prepare_layer(A, OFF_CEN);
@@ -75,13 +73,14 @@ void plystak_main() {
   // has always printed; kept so that transcripts keep their lines.
   textio::write_list(kConsoleOut, {9});
 
-  stacking::read_structure(channels::kSecondInput, "SUPERCELL_B.vasp", B, LEN_B1, LEN_B2, LINE1, LINE2);
+  stacking::SupercellRead read_b = stacking::read_structure(channels::kSecondInput, "SUPERCELL_B.vasp");
+  poscar::Cell& B = read_b.cell;
   ask_triple("B off_centre = (x,y,z) as new origine", OFF_CEN);
   const double FACTOR_B = stacking::prepare_layer(B, OFF_CEN);
 
-  double MISMATCH = LEN_A1 / LEN_B1 - 1.0;
+  double MISMATCH = read_a.len1 / read_b.len1 - 1.0;
   textio::write_list(kConsoleOut, {"lattice mismatch is:", MISMATCH});
-  textio::write_list(kConsoleOut, {"combination of A and B:", A.SYSNAME, "_", B.SYSNAME});
+  textio::write_list(kConsoleOut, {"combination of A and B:", A.name, "_", B.name});
   stacking::Stack st = stacking::stack_of(VACUUM, DIST, A, B);
   textio::write_list(kConsoleOut, {"delta A distance is :", st.DELTA_A});
   textio::write_list(kConsoleOut, {"delta B distance is :", st.DELTA_B});
@@ -91,7 +90,7 @@ void plystak_main() {
   if (std::string why = stacking::place_layers(A, B, st, MEAN); !why.empty())
     textio::refuse("plystak: " + why + ", POSCAR not written");
 
-  const lattice::LatticeMatrix CELL_A = stacking::in_lengths(A.AL, FACTOR_A), CELL_B = stacking::in_lengths(B.AL, FACTOR_B);
+  const lattice::LatticeMatrix CELL_A = stacking::in_lengths(A.L, FACTOR_A), CELL_B = stacking::in_lengths(B.L, FACTOR_B);
   for (const auto& line : misfit::stack_warnings("plystak", {"A", "SUPERCELL_A.vasp", CELL_A}, {"B", "SUPERCELL_B.vasp", CELL_B}, MEAN))
     textio::warn(line);
 

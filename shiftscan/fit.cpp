@@ -15,13 +15,13 @@ double fit_tolerance(const lattice::LatticeMatrix& S) {
   return kFitFraction * std::min(area / longest, std::fabs(S.v[2][2]));
 }
 
-bool repeats_atoms(const poscar::Structure& s, const FracLattice& l) {
+bool repeats_atoms(const poscar::Cell& s, const FracLattice& l) {
   // As many rows as the counts in order add up to.
   std::size_t atoms = 0;
-  for (std::int32_t c : s.NITYPE) atoms += c > 0 ? static_cast<std::size_t>(c) : 0;
-  if (atoms != s.POS.size()) return false;
-  const lattice::LatticeMatrix S = layer_sites::standard_cell(s.SCALE, s.AL);
-  const std::vector<layer_sites::Site> sites = layer_sites::sites_of(S, s.NITYPE, s.POS);
+  for (std::int32_t c : s.counts) atoms += c > 0 ? static_cast<std::size_t>(c) : 0;
+  if (atoms != s.frac.size()) return false;
+  const lattice::LatticeMatrix S = layer_sites::standard_cell(s.scale, s.L);
+  const std::vector<layer_sites::Site> sites = layer_sites::sites_of(S, s.counts, s.frac);
   const layer_sites::Basis2 basis = layer_sites::in_plane_basis(S);
   const double tolerance = fit_tolerance(S);
   for (const auto& row : integer_lattice::rows_of(l.rows)) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lattice.h"   // LatticeMatrix
-#include "poscar.h"    // Structure
+#include "poscar.h"    // Cell
 #include "registry.h"  // FracLattice
 
 namespace shiftscan {
@@ -22,6 +22,6 @@ double fit_tolerance(const lattice::LatticeMatrix& S);
 // True when every atom of s, moved by each basis row of l (fractions of s's
 // supercell), lands on an atom of the same species modulo whole supercell
 // vectors (layer_sites::repeats_atoms), within fit_tolerance of s.
-bool repeats_atoms(const poscar::Structure& s, const FracLattice& l);
+bool repeats_atoms(const poscar::Cell& s, const FracLattice& l);
 
 }  // namespace shiftscan

@@ -1,6 +1,7 @@
 #include "layers.h"
 
 #include <filesystem>  // existence of an input before it is opened
+#include <utility>     // move
 
 #include "cell_file.h"  // require_right_handed, read_failure
 #include "misfit.h"     // stack_warnings
@@ -26,17 +27,18 @@ void require_file(const std::string& path) {
 // lattice in one plane or one whose lengths or volume leave the doubles
 // (a zero scale is left to the stacking rule, which names it). A
 // left-handed supercell would be stacked turned over.
-void read_layer(int unit, const std::string& path, poscar::Structure& s, std::string& LINE1, std::string& LINE2) {
-  double len1 = 0, len2 = 0;
+poscar::Cell read_layer(int unit, const std::string& path) {
+  poscar::Cell s;
   try {
-    stacking::read_structure(unit, path, s, len1, len2, LINE1, LINE2, "shiftscan", false);
+    s = std::move(stacking::read_structure(unit, path, "shiftscan", false).cell);
   } catch (const textio::Failure& f) {  // a record of the file, or the names or counts record read from it
     throw cell_file::read_failure(path, f.line, f.message, f.unit == textio::kInternal ? "" : "the layer is complete");
   }
-  if (s.SCALE != 0.0)
-    if (std::string fault = cell_file::lattice_fault(s.SCALE, s.AL); !fault.empty())
+  if (s.scale != 0.0)
+    if (std::string fault = cell_file::lattice_fault(s.scale, s.L); !fault.empty())
       throw cell_file::InputError(path, "lines 3 to 5", fault);
-  cell_file::require_right_handed(path, s.AL);
+  cell_file::require_right_handed(path, s.L);
+  return s;
 }
 
 }  // namespace
@@ -45,15 +47,14 @@ Layers read_layers(const std::string& path_a, const std::string& path_b) {
   require_file(path_a);
   require_file(path_b);
   Layers l;
-  std::string LINE1(255, ' '), LINE2(255, ' ');
-  read_layer(channels::shiftscan::kLayerA, path_a, l.A_read, LINE1, LINE2);
-  read_layer(channels::shiftscan::kLayerB, path_b, l.B_read, LINE1, LINE2);
+  l.A_read = read_layer(channels::shiftscan::kLayerA, path_a);
+  l.B_read = read_layer(channels::shiftscan::kLayerB, path_b);
   l.A = l.A_read;
   double factor_a = stacking::prepare_layer(l.A, {0.0, 0.0, 0.0});
-  double factor_b = lattice::length_factor(l.B_read.SCALE, l.B_read.AL);
+  double factor_b = lattice::length_factor(l.B_read.scale, l.B_read.L);
   l.mean = stacking::written_cell(l.A_read, factor_a, l.B_read, factor_b);
-  l.cell_a = stacking::in_lengths(l.A_read.AL, factor_a);
-  l.cell_b = stacking::in_lengths(l.B_read.AL, factor_b);
+  l.cell_a = stacking::in_lengths(l.A_read.L, factor_a);
+  l.cell_b = stacking::in_lengths(l.B_read.L, factor_b);
   return l;
 }
 

@@ -8,14 +8,14 @@
 
 #include "heterostructure.h"  // Stack, the records
 #include "lattice.h"          // LatticeMatrix
-#include "poscar.h"           // Structure
+#include "poscar.h"           // Cell
 
 namespace shiftscan {
 
 struct Layers {
-  poscar::Structure A_read, B_read;  // as read: fractions of each supercell
-  poscar::Structure A;               // A prepared with the origin 0 0 0
-  lattice::LatticeMatrix mean;       // the written in-plane cell
+  poscar::Cell A_read, B_read;            // as read: fractions of each supercell
+  poscar::Cell A;                         // A prepared with the origin 0 0 0
+  lattice::LatticeMatrix mean;            // the written in-plane cell
   lattice::LatticeMatrix cell_a, cell_b;  // each layer's lattice in lengths
 };
 
@@ -31,7 +31,7 @@ std::vector<std::string> pair_warnings(const Layers& l, const std::string& path_
 
 // One image: both tables in fractions of the combined cell, and its heights.
 struct Image {
-  poscar::Structure A, B;
+  poscar::Cell A, B;
   stacking::Stack st;
 };
 

@@ -21,7 +21,7 @@ IMat2 in_plane(const tranfile::TransformationMatrix& m, const std::string& path)
   return p;
 }
 
-bool fits(const poscar::Structure& s, const IMat2& p, const std::string& path) {
+bool fits(const poscar::Cell& s, const IMat2& p, const std::string& path) {
   auto l = unit_lattice(p);
   if (!l) throw FileError{"shiftscan: " + path + ": the matrix is too large for the registry cell"};
   return repeats_atoms(s, *l);

@@ -205,9 +205,9 @@ std::vector<std::string> words(std::string_view record) {
   return out;
 }
 
-Cell read_cell(int unit, const std::string& path) {
+poscar::Cell read_cell(int unit, const std::string& path) {
   Records rec(unit, path);
-  Cell c;
+  poscar::Cell c;
 
   // Record 1: the name is the title's first word, as the other programs take it.
   std::string title = rec.next("the title record");

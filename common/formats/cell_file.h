@@ -11,7 +11,7 @@
 #include <string_view>  // records
 #include <vector>       // tables
 
-#include "poscar.h"    // LatticeMatrix, Vec3
+#include "poscar.h"    // Cell, LatticeMatrix, Vec3
 #include "tranfile.h"  // TransformationMatrix
 
 namespace cell_file {
@@ -41,19 +41,9 @@ std::string atom_coordinates(std::size_t atom);
 // otherwise.
 InputError read_failure(const std::string& file, std::size_t line, int message, const std::string& what);
 
-// A unit cell as our programs keep it: positions are fractional, whatever
-// coordinate mode the file used.
-struct Cell {
-  std::string name;   // first word of the title record, may be empty
-  double scale = 1.0;  // as written: > 0 a factor, < 0 a target volume
-  poscar::LatticeMatrix L;
-  std::vector<std::string> species;
-  std::vector<std::int32_t> counts;
-  poscar::Table frac;  // species by species, as in the file
-};
-
-// Reads the cell file `path` on channel `unit`.
-Cell read_cell(int unit, const std::string& path);
+// Reads the cell file `path` on channel `unit`: the name is the title
+// record's first word (may be empty), the species the element symbols.
+poscar::Cell read_cell(int unit, const std::string& path);
 
 // Reads the matrix file `path` on channel `unit`: the header record, then
 // three rows of three integers.

@@ -21,15 +21,19 @@ using lattice::Vec3;
 // table is first touched by the threads that convert its records.
 using Table = std::vector<Vec3, table_memory::Unset<Vec3>>;
 
-// What plystak keeps of one structure file.
-struct Structure {
-  std::string SYSNAME = std::string(8, ' ');
-  double SCALE = 0.0;
-  LatticeMatrix AL;
-  std::vector<std::string> ELE_NAME;  // n names of 2 characters
-  std::vector<std::int32_t> NITYPE;   // n counts
-  std::int32_t NATOM = 0;
-  Table POS;  // NATOM rows
+// The suite's record of a cell, as every program keeps one read from a
+// POSCAR file: positions are fractional, whatever coordinate mode the file
+// used. What goes into name and species is the reader's rule: the stacking
+// reader (supercell_input.h) keeps the title record cut or padded to 8
+// characters and names of 2 characters, the cell reader (cell_file.h) the
+// title's first word and the element symbols.
+struct Cell {
+  std::string name;
+  double scale = 1.0;  // as written: > 0 a factor, < 0 a target volume
+  LatticeMatrix L;     // records 3 to 5, as written
+  std::vector<std::string> species;
+  std::vector<std::int32_t> counts;  // one per species
+  Table frac;  // species by species, as in the file: the counts' sum of rows
 };
 
 // sqrt((x*x + y*y) + z*z) * scale, in that order.

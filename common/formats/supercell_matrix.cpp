@@ -9,7 +9,7 @@ namespace supercell_matrix {
 namespace {
 
 // The lengths of supercell vectors 1 and 2 in Angstrom.
-std::array<double, 2> lengths(const cell_file::Cell& c, const Matrix& m) {
+std::array<double, 2> lengths(const poscar::Cell& c, const Matrix& m) {
   double f = lattice::length_factor(c.scale, c.L);
   poscar::LatticeMatrix s = multiply(m, c.L);
   return {lattice::length(s.v[0]) * f, lattice::length(s.v[1]) * f};
@@ -53,7 +53,7 @@ bool diagonal(const Matrix& m) {
   return true;
 }
 
-bool crossed_match(const cell_file::Cell& A, const Matrix& MA, const cell_file::Cell& B, const Matrix& MB) {
+bool crossed_match(const poscar::Cell& A, const Matrix& MA, const poscar::Cell& B, const Matrix& MB) {
   if (!diagonal(MA) || !diagonal(MB)) return false;
   auto la = lengths(A, MA), lb = lengths(B, MB);
   double aligned = std::fmax(std::fabs(la[0] / lb[0] - 1), std::fabs(la[1] / lb[1] - 1));

@@ -4,8 +4,7 @@
 
 #include <cstdint>  // int64_t
 
-#include "cell_file.h"  // Cell
-#include "poscar.h"     // LatticeMatrix
+#include "poscar.h"     // Cell, LatticeMatrix
 #include "tranfile.h"   // TransformationMatrix
 
 namespace supercell_matrix {
@@ -31,6 +30,6 @@ bool diagonal(const Matrix& m);
 // A crossed match of orthofit: both matrices diagonal, and A's supercell
 // lengths agree better with B's crosswise than in order (B's matrix is then
 // taken through exchange_axes).
-bool crossed_match(const cell_file::Cell& A, const Matrix& MA, const cell_file::Cell& B, const Matrix& MB);
+bool crossed_match(const poscar::Cell& A, const Matrix& MA, const poscar::Cell& B, const Matrix& MB);
 
 }  // namespace supercell_matrix

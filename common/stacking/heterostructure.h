@@ -7,7 +7,7 @@
 #include <string>  // the reason a stack cannot be written
 
 #include "lattice.h"   // LatticeMatrix
-#include "poscar.h"    // Structure
+#include "poscar.h"    // Cell
 #include "stacking.h"  // Stack
 
 namespace stacking {
@@ -16,33 +16,33 @@ namespace stacking {
 // made of: contiguous along vector 3, over the same points of the plane
 // when vector 3 leans, moved by minus OFF_CEN, column 3 a height. Returns the layer's length factor (the scale, or the one a
 // volume gives).
-double prepare_layer(poscar::Structure& s, const poscar::Vec3& OFF_CEN);
+double prepare_layer(poscar::Cell& s, const poscar::Vec3& OFF_CEN);
 
 // The heights of the stack of two prepared layers, A above B.
-Stack stack_of(double VACUUM, double DIST, const poscar::Structure& A, const poscar::Structure& B);
+Stack stack_of(double VACUUM, double DIST, const poscar::Cell& A, const poscar::Cell& B);
 
 // The in-plane cell written: the mean of the two lattices in lengths.
-lattice::LatticeMatrix written_cell(const poscar::Structure& A, double FACTOR_A, const poscar::Structure& B,
+lattice::LatticeMatrix written_cell(const poscar::Cell& A, double FACTOR_A, const poscar::Cell& B,
                                     double FACTOR_B);
 
 // Turns the prepared tables, in place, into fractions of the combined cell.
 // Returns why the stack cannot be written ("the combined cell height is not
 // positive ...", "a coordinate of the stacked structure is not finite"),
 // leaving the tables as they were for the first; empty when it can.
-std::string place_layers(poscar::Structure& A, poscar::Structure& B, const Stack& st,
+std::string place_layers(poscar::Cell& A, poscar::Cell& B, const Stack& st,
                          const lattice::LatticeMatrix& mean);
 
 // The records before the positions on a connected channel: the title of
 // both names cut to 6, the scale 1, vectors 1 and 2 of mean, (0, 0, CELL_C),
 // A's species and counts then B's.
-void write_header(int unit, const poscar::Structure& A, const poscar::Structure& B, const Stack& st,
+void write_header(int unit, const poscar::Cell& A, const poscar::Cell& B, const Stack& st,
                   const lattice::LatticeMatrix& mean);
 
 // One record per atom, A's then B's.
-void write_positions(int unit, const poscar::Structure& A, const poscar::Structure& B);
+void write_positions(int unit, const poscar::Cell& A, const poscar::Cell& B);
 
 // The whole structure: header, the mode "Direct", the positions.
-void write_heterostructure(int unit, const poscar::Structure& A, const poscar::Structure& B, const Stack& st,
+void write_heterostructure(int unit, const poscar::Cell& A, const poscar::Cell& B, const Stack& st,
                            const lattice::LatticeMatrix& mean);
 
 }  // namespace stacking

@@ -41,8 +41,7 @@ std::int32_t num_elements(std::string_view text) {
   return count;
 }
 
-void read_structure(int unit, std::string_view file, poscar::Structure& s, double& LEN1, double& LEN2,
-                    std::string& LINE1, std::string& LINE2, std::string_view program, bool report) {
+SupercellRead read_structure(int unit, std::string_view file, std::string_view program, bool report) {
   static const textio::Format found("(3X,A,I5,A)"), heading("(3X,A)"), plain("(A)"), row("(5X,I3,I6)"),
       total("(5X,A,I5)");
   // One statement of the report, or nothing.
@@ -52,16 +51,22 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
     else textio::write_list(kConsoleOut, items);
   };
   const std::string where = std::string(program) + ": " + std::string(file) + ": ";
+  SupercellRead r;  // returned in place: the position table is read into it
+  poscar::Cell& s = r.cell;
+  std::string& LINE1 = r.species_record;
+  std::string& LINE2 = r.counts_record;
+  LINE1.assign(255, ' ');
+  LINE2.assign(255, ' ');
   textio::open_unit(unit, file);
   textio::rewind_unit(unit);
-  s.SYSNAME = poscar::read_title(unit, 8);
-  say(nullptr, {s.SYSNAME});
-  s.SCALE = poscar::read_scale(unit);
-  for (auto& v : s.AL.v) v = poscar::read_triple(unit);
-  LEN1 = poscar::scaled_length(s.AL.v[0], s.SCALE);
-  say(nullptr, {LEN1});
-  LEN2 = poscar::scaled_length(s.AL.v[1], s.SCALE);
-  say(nullptr, {LEN2});
+  s.name = poscar::read_title(unit, 8);
+  say(nullptr, {s.name});
+  s.scale = poscar::read_scale(unit);
+  for (auto& v : s.L.v) v = poscar::read_triple(unit);
+  r.len1 = poscar::scaled_length(s.L.v[0], s.scale);
+  say(nullptr, {r.len1});
+  r.len2 = poscar::scaled_length(s.L.v[1], s.scale);
+  say(nullptr, {r.len2});
 
   textio::read_record(unit, LINE1);
   const std::size_t names_line = textio::record_number(unit);
@@ -71,61 +76,62 @@ void read_structure(int unit, std::string_view file, poscar::Structure& s, doubl
   say(&found, {"Found ", n, " atom type(s)"});
 
   auto count = static_cast<std::size_t>(n > 0 ? n : 0);
-  s.ELE_NAME.assign(count, std::string(2, ' '));
-  s.NITYPE.assign(count, 0);
+  s.species.assign(count, std::string(2, ' '));
+  s.counts.assign(count, 0);
   std::vector<textio::Target> targets;
-  for (auto& name : s.ELE_NAME) targets.emplace_back(name);
+  for (auto& name : s.species) targets.emplace_back(name);
   read_record_list(LINE1, names_line, targets);
   targets.clear();
-  for (auto& c : s.NITYPE) targets.emplace_back(c);
+  for (auto& c : s.counts) targets.emplace_back(c);
   read_record_list(LINE2, counts_line, targets);
 
   say(&heading, {"Number of atom for each type:"});
   say(&plain, {"     Type   No."});
   long long sum = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    say(&row, {static_cast<std::int32_t>(i + 1), s.NITYPE[i]});
-    sum += s.NITYPE[i];
+    say(&row, {static_cast<std::int32_t>(i + 1), s.counts[i]});
+    sum += s.counts[i];
   }
   if (sum > std::numeric_limits<std::int32_t>::max() || sum < std::numeric_limits<std::int32_t>::min())
     textio::refuse(where + "the atom counts add up to " + std::to_string(sum) +
                    ", more than a structure can hold");
-  s.NATOM = static_cast<std::int32_t>(sum);
-  say(&total, {"Total No. atom:", s.NATOM});
+  const auto NATOM = static_cast<std::int32_t>(sum);
+  say(&total, {"Total No. atom:", NATOM});
 
   // Record 8, the mode record, after an optional selective-dynamics record.
   std::string mode(255, ' ');
   textio::read_record(unit, mode);
   if (lattice::is_selective(mode)) textio::read_record(unit, mode);
-  if (const std::size_t given = poscar::read_positions(unit, s.POS, s.NATOM); given < 3)
+  if (const std::size_t given = poscar::read_positions(unit, s.frac, NATOM); given < 3)
     textio::refuse(std::string(program) + ": " +
                    cell_file::input_error_text(std::string(file), static_cast<int>(textio::record_number(unit)),
-                                               cell_file::too_few_values(cell_file::atom_coordinates(s.POS.size() + 1), given)));
+                                               cell_file::too_few_values(cell_file::atom_coordinates(s.frac.size() + 1), given)));
 
   if (n == 0)
     textio::refuse(where + "line 7, where the atom counts belong, holds no numbers: a file without the species "
                    "line (the VASP 4 layout)? add a line with the element names, in the order of the counts, "
                    "between the lattice vectors and the counts");
-  if (s.NATOM <= 0)
-    textio::refuse(where + "the layer has no atoms (total " + std::to_string(s.NATOM) + "), nothing to stack");
+  if (NATOM <= 0)
+    textio::refuse(where + "the layer has no atoms (total " + std::to_string(NATOM) + "), nothing to stack");
   // A slash or a null in the names record leaves names blank, and a POSCAR
   // with a blank name cannot be read back.
   for (std::size_t i = 0; i < count; ++i)
-    if (s.ELE_NAME[i].find_first_not_of(' ') == std::string::npos)
+    if (s.species[i].find_first_not_of(' ') == std::string::npos)
       textio::refuse(where + "line 6 gives no name for species " + std::to_string(i + 1) + " of " +
                      std::to_string(count) + " (a slash or an empty value between commas ends or skips names, "
                      "as in Mo_pv/1a2b3c4d); write the element names alone, in the order of the counts");
   for (std::size_t i = 0; i < count; ++i)
-    if (s.NITYPE[i] < 0)
-      textio::refuse(where + "the atom count " + std::to_string(s.NITYPE[i]) + " of species " + std::to_string(i + 1) +
+    if (s.counts[i] < 0)
+      textio::refuse(where + "the atom count " + std::to_string(s.counts[i]) + " of species " + std::to_string(i + 1) +
                      " is negative, nothing to stack");
   // A negative scale factor is the cell volume; 0 or not a number is neither.
-  if (!(s.SCALE > 0.0) && !(s.SCALE < 0.0))
+  if (!(s.scale > 0.0) && !(s.scale < 0.0))
     textio::refuse(where + "the scale factor must be positive to stack the layer");
   if (lattice::is_cartesian(mode)) {
-    lattice::LatticeMatrix inv = lattice::inverse(s.AL);
-    for (auto& p : s.POS) p = lattice::to_fractional(p, inv);
+    lattice::LatticeMatrix inv = lattice::inverse(s.L);
+    for (auto& p : s.frac) p = lattice::to_fractional(p, inv);
   }
+  return r;
 }
 
 }  // namespace stacking

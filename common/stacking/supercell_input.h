@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>      // int32_t
-#include <string>       // LINE1, LINE2
+#include <string>       // records 6 and 7
 #include <string_view>  // file name
 
 #include "poscar.h"
@@ -13,18 +13,26 @@ namespace stacking {
 // The number of numeric fields (maximal runs of digits and points) in a text.
 std::int32_t num_elements(std::string_view text);
 
+// What read_structure gives: the layer (its name the title record cut or
+// padded to 8 characters, its species names of 2), the lengths of its
+// vectors 1 and 2 times the scale record as the report prints them, and
+// records 6 and 7 as read, each cut or padded to 255 characters.
+struct SupercellRead {
+  poscar::Cell cell;
+  double len1 = 0.0, len2 = 0.0;
+  std::string species_record, counts_record;
+};
+
 // Reads a structure on its channel, printing its report when `report` is
-// set. LINE1 and LINE2 are the shared 255-character buffers of records 6 and
-// 7. A selective-dynamics record before the mode record is skipped. A layer
-// that cannot be stacked (no counts, no atoms, a negative count, a scale of
-// 0) is refused in one line "PROGRAM: FILE: ..."; a position record that
-// leaves a coordinate without a value (a null value, a slash before the
+// set. A selective-dynamics record before the mode record is skipped. A
+// layer that cannot be stacked (no counts, no atoms, a negative count, a
+// scale of 0) is refused in one line "PROGRAM: FILE: ..."; a position record
+// that leaves a coordinate without a value (a null value, a slash before the
 // third) in one line "PROGRAM: FILE, line N: ..." in cellgrow's words, as
 // soon as it is read. Cartesian positions are turned into fractional ones
 // of its own lattice. A failure of the text layer given to the caller names
 // the line of the file (Failure::line), the names and counts records too.
-void read_structure(int unit, std::string_view file, poscar::Structure& s, double& LEN1, double& LEN2,
-                    std::string& LINE1, std::string& LINE2, std::string_view program = "plystak",
-                    bool report = true);
+SupercellRead read_structure(int unit, std::string_view file, std::string_view program = "plystak",
+                             bool report = true);
 
 }  // namespace stacking

@@ -35,7 +35,7 @@ void expect_named(const cell_file::InputError& e, const std::string& path) {
   FUZZ_CHECK(what[path.size()] == ',' || what[path.size()] == ':');
 }
 
-bool read_cell(const std::string& path, cell_file::Cell& c) {
+bool read_cell(const std::string& path, poscar::Cell& c) {
   try {
     c = cell_file::read_cell(17, path);
   } catch (const cell_file::InputError& e) {
@@ -86,7 +86,7 @@ std::string padded(std::string_view text) {
 }
 
 // What read_cell gave: the report after the file's name, or the cell.
-std::string outcome(const std::string& path, int unit, cell_file::Cell& c) {
+std::string outcome(const std::string& path, int unit, poscar::Cell& c) {
   try {
     c = cell_file::read_cell(unit, path);
   } catch (const cell_file::InputError& e) {
@@ -97,7 +97,7 @@ std::string outcome(const std::string& path, int unit, cell_file::Cell& c) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-void expect_same_cells(const cell_file::Cell& a, const cell_file::Cell& b) {
+void expect_same_cells(const poscar::Cell& a, const poscar::Cell& b) {
   FUZZ_CHECK(a.name == b.name && a.species == b.species && a.counts == b.counts);
   FUZZ_CHECK(same_bits(a.scale, b.scale));
   for (int k = 0; k < 3; ++k)
@@ -130,13 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string cell_path = fuzz::put_file("cell.vasp", rest.substr(0, rest.size() - matrix_len));
   std::string matrix_path = fuzz::put_file("TRAN_A1", rest.substr(rest.size() - matrix_len));
 
-  cell_file::Cell c;
+  poscar::Cell c;
   cellgrow::Matrix m;
   bool have_cell = read_cell(cell_path, c);
   const std::string_view cell_text = rest.substr(0, rest.size() - matrix_len);
   if (std::count(cell_text.begin(), cell_text.end(), '\n') <= 300) {
     const std::string long_path = fuzz::put_file("long.vasp", padded(cell_text));
-    cell_file::Cell a, b;
+    poscar::Cell a, b;
     const std::string short_report = outcome(cell_path, 19, a), long_report = outcome(long_path, 20, b);
     FUZZ_CHECK(short_report == long_report);
     if (short_report.empty()) expect_same_cells(a, b);

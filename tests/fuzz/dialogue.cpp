@@ -122,15 +122,14 @@ bool modelled(std::string_view text) {
 
 // ---- the dialogue --------------------------------------------------------
 
-poscar::Structure layer(double x, double z) {
-  poscar::Structure s;
-  s.SYSNAME = "Layer   ";
-  s.SCALE = 1.0;
-  s.AL.v = {{{2.46, 0, 0}, {-1.23, 2.130422493, 0}, {0, 0, 20}}};
-  s.ELE_NAME = {"C "};
-  s.NITYPE = {2};
-  s.NATOM = 2;
-  s.POS = {{x, 0.25, z}, {x + 0.5, 0.75, z + 0.01}};
+poscar::Cell layer(double x, double z) {
+  poscar::Cell s;
+  s.name = "Layer   ";
+  s.scale = 1.0;
+  s.L.v = {{{2.46, 0, 0}, {-1.23, 2.130422493, 0}, {0, 0, 20}}};
+  s.species = {"C "};
+  s.counts = {2};
+  s.frac = {{x, 0.25, z}, {x + 0.5, 0.75, z + 0.01}};
   return s;
 }
 
@@ -180,28 +179,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (failed == 0) {
     // What plystak does with the typed values.
-    poscar::Structure A = layer(0.0, 0.5), B = layer(0.1, 0.4);
-    stacking::process_layer(A.POS, OFF_A, A.AL.v[2][2]);
-    stacking::process_layer(B.POS, OFF_B, B.AL.v[2][2]);
-    auto st = stacking::stack_layers(VACUUM, DIST, stacking::height_range(A.POS), stacking::height_range(B.POS));
-    bool finite = st.CELL_C > 0.0 && stacking::to_stacked_fractions(A.POS, B.POS, st);
+    poscar::Cell A = layer(0.0, 0.5), B = layer(0.1, 0.4);
+    stacking::process_layer(A.frac, OFF_A, A.L.v[2][2]);
+    stacking::process_layer(B.frac, OFF_B, B.L.v[2][2]);
+    auto st = stacking::stack_layers(VACUUM, DIST, stacking::height_range(A.frac), stacking::height_range(B.frac));
+    bool finite = st.CELL_C > 0.0 && stacking::to_stacked_fractions(A.frac, B.frac, st);
     if (finite) {
       std::string path = fuzz::scratch_path("POSCAR");
       fuzz::put_file("POSCAR", "an older POSCAR\nwith more records\nthan\nthe\nnew\none\nhas\n\n\n\n\n\n\n\n\n\n");
       textio::open_unit(20, path);
       textio::rewind_unit(20);
-      poscar::write_title(20, A.SYSNAME.substr(0, 6), B.SYSNAME.substr(0, 6));
+      poscar::write_title(20, A.name.substr(0, 6), B.name.substr(0, 6));
       poscar::write_scale(20);
-      poscar::write_vector(20, A.AL.v[0]);
-      poscar::write_vector(20, A.AL.v[1]);
+      poscar::write_vector(20, A.L.v[0]);
+      poscar::write_vector(20, A.L.v[1]);
       poscar::write_vector(20, 0.0f, 0.0f, st.CELL_C);
       std::vector<std::string> names = {"C ", "C "};
       poscar::write_species(20, names);
       std::vector<std::int32_t> n = {2, 2};
       poscar::write_counts(20, n);
       poscar::write_mode(20);
-      for (const auto& p : A.POS) poscar::write_vector(20, p);
-      for (const auto& p : B.POS) poscar::write_vector(20, p);
+      for (const auto& p : A.frac) poscar::write_vector(20, p);
+      for (const auto& p : B.frac) poscar::write_vector(20, p);
       textio::units::close_all(true);
       std::string written;
       int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

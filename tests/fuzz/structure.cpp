@@ -40,31 +40,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::fresh_text_layer(fuzz::dev_null(), fuzz::dev_null());
   std::string path = fuzz::put_file("SUPERCELL_A.vasp", text);
 
-  // As plystak: structure A on channel 17, then the same file as B on 18
-  // with the shared LINE buffers left as A's read left them.
-  std::string LINE1(255, ' '), LINE2(255, ' ');
+  // As plystak: structure A on channel 17, then the same file as B on 18.
   for (int unit : {17, 18}) {
-    poscar::Structure s;
-    double len1 = -1, len2 = -1;
     try {
-      stacking::read_structure(unit, path, s, len1, len2, LINE1, LINE2);
-      std::int32_t n = stacking::num_elements(LINE2);
+      stacking::SupercellRead r = stacking::read_structure(unit, path);
+      const poscar::Cell& s = r.cell;
+      FUZZ_CHECK(r.species_record.size() == 255 && r.counts_record.size() == 255);
+      std::int32_t n = stacking::num_elements(r.counts_record);
       FUZZ_CHECK(n > 0);
-      FUZZ_CHECK(s.ELE_NAME.size() == static_cast<std::size_t>(n));
-      FUZZ_CHECK(s.NITYPE.size() == static_cast<std::size_t>(n));
+      FUZZ_CHECK(s.species.size() == static_cast<std::size_t>(n));
+      FUZZ_CHECK(s.counts.size() == static_cast<std::size_t>(n));
       long long sum = 0;
-      for (auto c : s.NITYPE) sum += c;
-      FUZZ_CHECK(sum == s.NATOM);
-      FUZZ_CHECK(s.NATOM > 0);
-      FUZZ_CHECK(s.POS.size() == static_cast<std::size_t>(s.NATOM));
-      for (const auto& name : s.ELE_NAME) FUZZ_CHECK(name.size() == 2);
-      FUZZ_CHECK(s.SYSNAME.size() == 8);
+      for (auto c : s.counts) sum += c;
+      FUZZ_CHECK(sum > 0);
+      FUZZ_CHECK(s.frac.size() == static_cast<std::size_t>(sum));
+      for (const auto& name : s.species) FUZZ_CHECK(name.size() == 2);
+      FUZZ_CHECK(s.name.size() == 8);
     } catch (const textio::Failure& f) {
       expect_read_failure(f, unit, path);
     } catch (const std::runtime_error& e) {
       FUZZ_CHECK(std::string_view(e.what()).substr(0, 9) == "plystak: ");
     }
-    FUZZ_CHECK(LINE1.size() == 255 && LINE2.size() == 255);
   }
 
   // As the matchers: records 1 to 5 only, names of 8 and of 16 characters.

@@ -185,18 +185,18 @@ TEST(Contact, NearestImageOverSkewedCells) {
 }
 
 // A supercell of 5 x 3 x 20 Angstrom with the given counts.
-poscar::Structure supercell_5x3x20(std::vector<std::int32_t> counts) {
-  poscar::Structure s;
-  s.SCALE = 1.0;
-  s.AL.v = {{{5.0, 0.0, 0.0}, {0.0, 3.0, 0.0}, {0.0, 0.0, 20.0}}};
-  s.NITYPE = std::move(counts);
+poscar::Cell supercell_5x3x20(std::vector<std::int32_t> counts) {
+  poscar::Cell s;
+  s.scale = 1.0;
+  s.L.v = {{{5.0, 0.0, 0.0}, {0.0, 3.0, 0.0}, {0.0, 0.0, 20.0}}};
+  s.counts = std::move(counts);
   return s;
 }
 
 TEST(Fit, UnitCellVectorsMustRepeatTheAtoms) {
   // A 2 x 1 supercell of a two-species cell: X at 0 and 1/2, Y at 1/4 and 3/4.
-  poscar::Structure s = supercell_5x3x20({2, 2});
-  s.POS = {{0.0, 0.0, 0.5}, {0.5, 0.0, 0.5}, {0.25, 0.3, 0.5}, {0.75, 0.3, 0.5}};
+  poscar::Cell s = supercell_5x3x20({2, 2});
+  s.frac = {{0.0, 0.0, 0.5}, {0.5, 0.0, 0.5}, {0.25, 0.3, 0.5}, {0.75, 0.3, 0.5}};
   struct Row {
     const char* name;
     IMat2 p;
@@ -211,8 +211,8 @@ TEST(Fit, UnitCellVectorsMustRepeatTheAtoms) {
     EXPECT_EQ(shiftscan::repeats_atoms(s, *l), r.fits) << r.name;
   }
   // Moving an atom of the wrong species onto the image breaks the fit.
-  poscar::Structure swapped = s;
-  std::swap(swapped.POS[1], swapped.POS[2]);
+  poscar::Cell swapped = s;
+  std::swap(swapped.frac[1], swapped.frac[2]);
   EXPECT_FALSE(shiftscan::repeats_atoms(swapped, *shiftscan::unit_lattice({2, 0, 0, 1})));
 }
 
@@ -220,7 +220,7 @@ TEST(Fit, UnitCellVectorsMustRepeatTheAtoms) {
 // the 5 x 3 x 20 cell 3e-5 Angstrom, which holds an image 0.5e-5 of vector 1
 // off (2.5e-5 Angstrom) and not one 2e-5 off, as 1e-5 in fractions did.
 TEST(Fit, ToleranceOfTheNarrowestWidth) {
-  poscar::Structure s = supercell_5x3x20({2});
+  poscar::Cell s = supercell_5x3x20({2});
   const auto l = shiftscan::unit_lattice({2, 0, 0, 1});
   ASSERT_TRUE(l.has_value());
   const struct {
@@ -229,10 +229,10 @@ TEST(Fit, ToleranceOfTheNarrowestWidth) {
     bool fits;
   } rows[] = {{"exact", 0.0, true}, {"0.5e-5 off", 0.5e-5, true}, {"2e-5 off", 2e-5, false}};
   for (const auto& r : rows) {
-    s.POS = {{0.0, 0.0, 0.5}, {0.5 + r.off, 0.0, 0.5}};
+    s.frac = {{0.0, 0.0, 0.5}, {0.5 + r.off, 0.0, 0.5}};
     EXPECT_EQ(shiftscan::repeats_atoms(s, *l), r.fits) << r.name;
   }
-  lattice::LatticeMatrix S = s.AL;
+  lattice::LatticeMatrix S = s.L;
   EXPECT_DOUBLE_EQ(shiftscan::fit_tolerance(S), 3e-5);
   S.v[2] = {0.0, 0.0, 2.0};  // a cell lower than it is wide: its height
   EXPECT_DOUBLE_EQ(shiftscan::fit_tolerance(S), 2e-5);

@@ -105,7 +105,7 @@ class CellRecords : public unit_support::TextLayer {
     return "X cell\n1.0\n 3.0 0.0 0.0\n 0.0 3.0 0.0\n 0.0 0.0 20.0\nC\n" + std::to_string(kAtoms) + "\n" + mode + "\n";
   }
   // The cell read from content; the report when the reader refuses it.
-  std::string read(const std::string& content, cell_file::Cell& c) {
+  std::string read(const std::string& content, poscar::Cell& c) {
     put_file("cell.vasp", content);
     try {
       c = cell_file::read_cell(21, "cell.vasp");
@@ -129,7 +129,7 @@ TEST_F(CellRecords, LongRecordsAndShortOnesGiveTheSamePositions) {
       shorts += p + "\n";
       longs += p + (i % 7 == 3 ? std::string(4060, ' ') + "T\n" : "\n");
     }
-    cell_file::Cell a, b;
+    poscar::Cell a, b;
     ASSERT_EQ(read(shorts, a), "") << mode;
     ASSERT_EQ(read(longs, b), "") << mode;
     ASSERT_EQ(a.frac.size(), kAtoms);
@@ -162,7 +162,7 @@ TEST_F(CellRecords, ARefusedRecordIsReportedWithItsLine) {
     for (std::size_t at : {std::size_t{0}, kAtoms / 2 + 3, kAtoms - 1}) {
       std::string content = header("Direct");
       for (std::size_t i = 0; i < kAtoms; ++i) content += (i == at ? d.record : position(i)) + "\n";
-      cell_file::Cell c;
+      poscar::Cell c;
       std::string what = d.what;
       const auto mark = what.find('@');
       if (mark != std::string::npos) what.replace(mark, 1, std::to_string(at + 1));
@@ -171,7 +171,7 @@ TEST_F(CellRecords, ARefusedRecordIsReportedWithItsLine) {
   }
   std::string cut = header("Direct");
   for (std::size_t i = 0; i + 1 < kAtoms; ++i) cut += position(i) + "\n";
-  cell_file::Cell c;
+  poscar::Cell c;
   EXPECT_EQ(read(cut, c), "cell.vasp, line " + std::to_string(kAtoms + 8) + ": the file ends before the three coordinates of atom " +
                               std::to_string(kAtoms));
 }
