@@ -49,7 +49,9 @@ struct Replaced {
 
 Outputs::Outputs(std::string program, PutBack put_back) : program_(std::move(program)), put_back_(put_back) {}
 
-Outputs::~Outputs() { discard(); }
+Outputs::~Outputs() {
+  if (!entries_.empty() || !removed_.empty()) discard();
+}
 
 OutputProblem Outputs::refused(const std::string& path, const std::string& why) const {
   return {{program_ + ": " + path + ": " + why}, path};
