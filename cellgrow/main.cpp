@@ -65,7 +65,7 @@ void single(const std::string& cell_path, const std::string& tran_path, const st
   Cell cell = cell_file::read_cell(kCellA, cell_path);
   Matrix m = checked_matrix(tran_path, cell, cell_path, kMatrixA);
   Supercell s = build(cell, m, keep);
-  const Output outs[] = {prepare_output(out_path, kOutputA)};
+  const Output outs[] = {{out_path, kOutputA}};
   const Supercell* cells[] = {&s};
   write_outputs(outs, cells);
   print(summary(out_path, s, cell_count(m)));
@@ -102,7 +102,7 @@ void pair(const Options& o) {
   const lattice::LatticeMatrix LA = in_lengths(SA), LB = in_lengths(SB);
   if (o.strain_on == StrainOn::A) take_in_plane(SA, LB);
   if (o.strain_on == StrainOn::B) take_in_plane(SB, LA);
-  const Output outs[] = {prepare_output("SUPERCELL_A.vasp", kOutputA), prepare_output("SUPERCELL_B.vasp", kOutputB)};
+  const Output outs[] = {{"SUPERCELL_A.vasp", kOutputA}, {"SUPERCELL_B.vasp", kOutputB}};
   const Supercell* cells[] = {&SA, &SB};
   write_outputs(outs, cells);
 

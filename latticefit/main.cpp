@@ -19,6 +19,7 @@
 #include "options.h"
 #include "output_place.h"  // outputs compared as files
 #include "primitive.h"
+#include "program/outputs.h"  // the output transaction
 #include "program/run.h"  // run: every problem's line and exit status
 #include "report.h"
 #include "search.h"
@@ -244,7 +245,7 @@ int run(const Options& o) {
       print_matches(in, matches, o.show, writing);
   }
 
-  OutputFiles files;
+  program::Outputs files("latticefit");
   try {
     if (o.csv == "-") write_csv(textio::kConsoleOut, in, matches, writing);
     if (o.json == "-") write_json(textio::kConsoleOut, in, matches, writing);
@@ -270,13 +271,7 @@ int run(const Options& o) {
     for (const std::string& name : stale_primitives) files.remove_at_commit(in_dir(o.out, name));
     files.commit();
   } catch (const textio::Failure& f) {
-    const std::string path = files.path_of(f.unit);
-    files.discard();
-    throw OutputError("latticefit: cannot write " + (path.empty() ? f.file : path) + ": " +
-                      textio::failure_text(f.message, f.unit, f.file).substr(0, textio::failure_text(f.message, f.unit, f.file).find(", unit ")));
-  } catch (...) {
-    files.discard();
-    throw;
+    throw files.problem(f);
   }
   return 0;
 }

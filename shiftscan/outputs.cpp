@@ -1,16 +1,12 @@
 #include "outputs.h"
 
-#include <sys/stat.h>  // lstat, mkdir: identities, new directories
+#include <sys/stat.h>  // lstat: identities
 #include <unistd.h>    // rmdir, unlink
 
-#include <cerrno>        // EEXIST
-#include <filesystem>    // directories, rename, remove
+#include <filesystem>    // directories
 #include <system_error>  // error_code
 
-#include "program/interrupts.h"      // temporaries removed on an interrupt
-#include "output_place.h"    // symlinks followed, devices written in place
-#include "program/temporary_file.h"  // names beside an output, new temporary files
-#include "textio.h"          // channels, Failure
+#include "output_place.h"  // symlinks followed, devices written in place
 
 namespace shiftscan {
 namespace fs = std::filesystem;
@@ -25,17 +21,6 @@ const std::string& new_name(const std::string& path) {
   const std::string base = fs::path(path).filename().string();
   if (base.empty() || base == "." || base == "..") refuse(path, "not a name for a new file or directory");
   return path;
-}
-
-// A new empty directory beside path (the next name when one is taken, by
-// whatever is there): .<name>.<tag>-<pid>[-k]; a failure is told of shown.
-std::string directory_beside(const std::string& path, const std::string& shown, const std::string& tag) {
-  for (int k = 0;; ++k) {
-    std::string d = temporary_file::name_beside(new_name(path), tag, k);
-    if (::mkdir(d.c_str(), 0777) == 0) return d;
-    if (errno != EEXIST)
-      refuse(shown, "cannot create a directory beside it: " + std::error_code(errno, std::generic_category()).message());
-  }
 }
 
 // shift_<i>_<j>, the name of one image's directory.
@@ -116,103 +101,47 @@ std::string remove_seen(const std::string& old, const Entries& seen) {
 
 }  // namespace
 
-Staged stage_directory(const std::string& path, bool force) {
+ScanDirectory check_directory(const std::string& path, bool force) {
   std::string clean = fs::path(path).lexically_normal().string();
   while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
-  Staged s{clean, "", true, false, "", false, {}};
+  ScanDirectory d{clean, "", false, {}};
   try {
-    s.target = output_place::followed(clean);
+    d.target = output_place::followed(clean);
   } catch (const output_place::Refused& e) {
     throw FileError{std::string("shiftscan: ") + e.what()};
   }
   std::error_code ec;
-  auto st = fs::symlink_status(s.target, ec);
-  if (fs::exists(st)) {
-    if (!fs::is_directory(st)) refuse(path, "exists and is not a directory");
-    bool empty = fs::is_empty(s.target, ec);
-    if (ec) refuse(path, "cannot be read: " + ec.message());
-    if (!empty) {
-      bool scan = fs::is_regular_file(fs::path(s.target) / kTableName, ec);
-      if (!force)
-        refuse(path, std::string("exists and is not empty; not mixed with a new scan (remove it, choose another "
-                                 "--out, or give --force to replace an earlier scan)"));
-      if (!scan) refuse(path, std::string("holds no ") + kTableName + ", so it is not an earlier scan; not replaced");
-      if (std::string other = foreign_entry(s.target); !other.empty())
-        refuse(path, "holds " + other + ", which no scan writes; not replaced");
-      s.seen = entries_of(s.target, ec);
-      if (ec) refuse(path, "cannot be read: " + ec.message());
-      s.replaces = true;
-    }
-  }
-  interrupts::InterruptsHeld held;  // created and registered as one step
-  s.temp = directory_beside(s.target, path, "shiftscan");
-  interrupts::remove_directory_on_interrupt(s.temp);
-  return s;
+  auto st = fs::symlink_status(d.target, ec);
+  if (!fs::exists(st)) return new_name(d.target), d;
+  if (!fs::is_directory(st)) refuse(path, "exists and is not a directory");
+  bool empty = fs::is_empty(d.target, ec);
+  if (ec) refuse(path, "cannot be read: " + ec.message());
+  if (empty) return new_name(d.target), d;
+  bool scan = fs::is_regular_file(fs::path(d.target) / kTableName, ec);
+  if (!force)
+    refuse(path, std::string("exists and is not empty; not mixed with a new scan (remove it, choose another "
+                             "--out, or give --force to replace an earlier scan)"));
+  if (!scan) refuse(path, std::string("holds no ") + kTableName + ", so it is not an earlier scan; not replaced");
+  if (std::string other = foreign_entry(d.target); !other.empty())
+    refuse(path, "holds " + other + ", which no scan writes; not replaced");
+  d.seen = entries_of(d.target, ec);
+  if (ec) refuse(path, "cannot be read: " + ec.message());
+  d.replaces = true;
+  return new_name(d.target), d;
 }
 
-Staged stage_file(const std::string& path) {
-  output_place::Place place;
+program::Replacing replacing(const ScanDirectory& d) {
+  return {[&d](const std::string& aside) { return changed_since_start(aside, d.seen); },
+          [&d](const std::string& aside) { return remove_seen(aside, d.seen); }};
+}
+
+void check_file(const std::string& path) {
   try {
-    place = output_place::find(path);
+    const output_place::Place place = output_place::find(path);
+    if (!place.in_place) new_name(place.target);
   } catch (const output_place::Refused& e) {
     throw FileError{std::string("shiftscan: ") + e.what()};
   }
-  if (place.in_place) return {path, place.target, false, false, place.target, true, {}};
-  new_name(place.target);
-  return {path, "", false, false, place.target, false, {}};
-}
-
-void open_staged(Staged& s, int unit) {
-  try {
-    if (!s.in_place) {
-      s.temp = temporary_file::create_beside(unit, s.target, "shiftscan");
-      return;
-    }
-    textio::open_unit(unit, s.target);
-    textio::rewind_unit(unit);
-  } catch (const textio::Failure& f) {
-    throw FileError{"shiftscan: cannot write " + s.path + ": " + textio::message_text(f.message)};
-  }
-}
-
-void commit(Staged& s) {
-  if (s.in_place) return;
-  interrupts::InterruptsHeld held;  // the earlier scan is not lost halfway
-  std::error_code ec;
-  std::string old;
-  if (s.replaces) {
-    // Moved onto a new empty directory of its own, so no other name is taken.
-    old = directory_beside(s.target, s.path, "shiftscan-old");
-    fs::rename(s.target, old, ec);
-    if (ec) {
-      ::rmdir(old.c_str());
-      refuse(s.path, "cannot move the earlier scan aside: " + ec.message());
-    }
-    if (std::string why = changed_since_start(old, s.seen); !why.empty()) {
-      fs::rename(old, s.target, ec);
-      refuse(s.path, why + (ec ? "; not replaced, the earlier scan is in " + old : "; not replaced"));
-    }
-  }
-  fs::rename(s.temp, s.target, ec);
-  if (ec) {
-    std::error_code back;
-    if (!old.empty()) fs::rename(old, s.target, back);
-    refuse(s.path, "cannot be put in place: " + ec.message());
-  }
-  interrupts::keep_tree_on_interrupt(s.temp);
-  s.temp.clear();
-  if (old.empty()) return;
-  if (std::string why = remove_seen(old, s.seen); !why.empty())
-    refuse(s.path, why + "; the new scan is in place, the earlier one is kept in " + old);
-}
-
-void discard(const Staged& s) {
-  if (s.in_place || s.temp.empty()) return;
-  interrupts::InterruptsHeld held;
-  std::error_code ec;
-  interrupts::keep_tree_on_interrupt(s.temp);
-  if (s.directory) fs::remove_all(s.temp, ec);
-  else fs::remove(s.temp, ec);
 }
 
 }  // namespace shiftscan

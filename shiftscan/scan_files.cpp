@@ -7,6 +7,7 @@
 #include "program/interrupts.h"       // temporaries removed on an interrupt
 #include "heterostructure.h"  // write_header, write_positions, write_heterostructure
 #include "outputs.h"
+#include "program/outputs.h"  // the output transaction
 #include "channels.h"  // the channel table
 #include "textio.h"
 
@@ -25,16 +26,6 @@ std::string distance_text(double v) {
   std::string s(20, ' ');
   textio::write_formatted(s, f, {v});
   return s.substr(s.find_first_not_of(' '));
-}
-
-// The name of a file being written as the user knows it: its place once
-// renamed, not its temporary.
-std::string shown_name(const std::string& file, const std::vector<Staged>& staged) {
-  std::error_code ec;
-  for (const auto& s : staged)
-    for (const std::string& temp : {s.temp, std::filesystem::absolute(s.temp, ec).string()})
-      if (!temp.empty() && file.compare(0, temp.size(), temp) == 0) return s.path + file.substr(temp.size());
-  return file;
 }
 
 // Opens a file in the scan's new directory at its start, removed on an
@@ -61,12 +52,12 @@ std::string table_row(const Shift& s, const poscar::Vec3& off, const Layers& l, 
          distance_text(closest);
 }
 
-void write_all(const Options& o, const Layers& l, const std::vector<Shift>& points, std::vector<Staged>& staged) {
-  const std::string& dir = staged[0].temp;
+void write_all(const Options& o, const Layers& l, const std::vector<Shift>& points, program::Outputs& files,
+               const std::string& dir) {
   open_at_start(channels::shiftscan::kTable, dir + "/" + kTableName);
   write_line(channels::shiftscan::kTable, kTableHeader);
-  const bool frames = staged.size() > 1;
-  if (frames) open_staged(staged[1], channels::shiftscan::kFrames);
+  const bool frames = !o.images.empty();
+  if (frames) files.open(channels::shiftscan::kFrames, o.images);
   static const textio::Format config("(A,I6)");
   std::int32_t frame = 0;
   for (const auto& s : points) {
@@ -77,7 +68,7 @@ void write_all(const Options& o, const Layers& l, const std::vector<Shift>& poin
     {
       interrupts::InterruptsHeld held;  // created and registered as one step
       if (!std::filesystem::create_directory(name, ec) || ec)
-        throw FileError{"shiftscan: " + shown_name(name, staged) + ": cannot create the directory: " + ec.message()};
+        throw FileError{"shiftscan: " + files.shown(name) + ": cannot create the directory: " + ec.message()};
       interrupts::remove_directory_on_interrupt(name);
     }
     open_at_start(channels::shiftscan::kImage, name + "/POSCAR");
@@ -96,17 +87,16 @@ void write_all(const Options& o, const Layers& l, const std::vector<Shift>& poin
 }  // namespace
 
 void write_scan(const Options& o, const Layers& l, const std::vector<Shift>& points) {
-  std::vector<Staged> staged{stage_directory(o.out, o.force)};
+  const ScanDirectory scan = check_directory(o.out, o.force);
+  const program::Replacing earlier = replacing(scan);
+  program::Outputs files("shiftscan");
+  const std::string dir = files.directory(scan.path, scan.target, scan.replaces ? &earlier : nullptr);
+  if (!o.images.empty()) check_file(o.images);
   try {
-    if (!o.images.empty()) staged.push_back(stage_file(o.images));
-    write_all(o, l, points, staged);
-    for (auto& s : staged) commit(s);
+    write_all(o, l, points, files, dir);
+    files.commit();
   } catch (const textio::Failure& f) {
-    for (const auto& s : staged) discard(s);
-    throw FileError{"shiftscan: cannot write " + shown_name(f.file, staged) + ": " + textio::message_text(f.message)};
-  } catch (...) {
-    for (const auto& s : staged) discard(s);
-    throw;
+    throw files.problem(f);
   }
 }
 

@@ -555,6 +555,12 @@ CASES = [
            {"shifts/shift_0_0/OUTCAR": b"results\n"}, "shift_0_0/OUTCAR was added"),
           ("a_file_replaced", replaced("shifts/shifts.csv", b"edited\n"), {"shifts/shifts.csv": b"edited\n"},
            "shifts.csv was replaced")]],
+    # the scan and its frames are put in place together: when the frames'
+    # rename (the third, after the earlier scan moved aside and the new one
+    # put in its place) is refused, the earlier scan is put back whole
+    case("shiftscan_force_frames_refused_puts_back_the_scan", "shiftscan", args=SHIFTSCAN_FRAMES + ["--force"],
+         setup=write_earlier_scan, env={"SUITE_REFUSE_RENAME": "3"}, keep=0,
+         stderr="shiftscan: cannot write frames: Input/output error", status=1),
     # a signal while --force is held between moving the earlier scan aside
     # and putting the new one in its place: the new scan is there whole
     *[case("shiftscan_force_%s_to_%s_between_renames" % (name.lower(), to or "process"), "shiftscan",
