@@ -6,26 +6,28 @@ namespace cellgrow {
 
 using program::Kind;
 
+// The help before the options.
+constexpr const char* kHelpHead = R"(Usage: cellgrow [--keep-orientation] CELL TRAN OUT
+       cellgrow --pair [--aligned | --crossed] [--strain-on A|B|both]
+                CELL_A TRAN_A CELL_B TRAN_B
+
+Builds the supercell of the POSCAR cell CELL whose vectors are the rows of
+the matrix file TRAN (as cellfit and orthofit write it) over the cell's
+vectors, and writes it to OUT in the layout plystak reads. The lattice is
+turned into the standard orientation (vector 1 along +x, vector 2 in the
+xy plane with y > 0); lengths, angles and fractional coordinates stay.
+
+With --pair, builds both supercells of one match, writes SUPERCELL_A.vasp
+and SUPERCELL_B.vasp in the current directory for plystak, and prints the
+strain of each layer: per axis, and the principal strains and shear of
+its in-plane deformation. B's axes are exchanged for a crossed match.
+
+Options:
+)";
+
 const program::Table& option_table() {
   static const program::Table table{
-      "cellgrow",
-      "cellgrow 1.0",
-      "Usage: cellgrow [--keep-orientation] CELL TRAN OUT\n"
-      "       cellgrow --pair [--aligned | --crossed] [--strain-on A|B|both]\n"
-      "                CELL_A TRAN_A CELL_B TRAN_B\n"
-      "\n"
-      "Builds the supercell of the POSCAR cell CELL whose vectors are the rows of\n"
-      "the matrix file TRAN (as cellfit and orthofit write it) over the cell's\n"
-      "vectors, and writes it to OUT in the layout plystak reads. The lattice is\n"
-      "turned into the standard orientation (vector 1 along +x, vector 2 in the\n"
-      "xy plane with y > 0); lengths, angles and fractional coordinates stay.\n"
-      "\n"
-      "With --pair, builds both supercells of one match, writes SUPERCELL_A.vasp\n"
-      "and SUPERCELL_B.vasp in the current directory for plystak, and prints the\n"
-      "strain of each layer: per axis, and the principal strains and shear of\n"
-      "its in-plane deformation. B's axes are exchanged for a crossed match.\n"
-      "\n"
-      "Options:\n",
+      "cellgrow", "cellgrow 1.0", kHelpHead,
       {
           {"--keep-orientation", Kind::Flag, {}, {"write the lattice rows(TRAN) x lattice(CELL) as it is"}},
           {"--pair", Kind::Flag, {}, {"the two supercells of one match, for plystak"}},

@@ -10,39 +10,32 @@ using program::BadArgument;
 using program::Kind;
 using program::refuse_value;
 
+// The help before the options.
+constexpr const char* kHelpHead = R"(Usage: latticefit [options] CELL_A CELL_B
+       latticefit --help
+
+Finds every pair of supercells of the POSCAR cells CELL_A (upper layer) and
+CELL_B (lower layer) that fit within the strain limit at some twist angle,
+ranked by atom count, then strain, and writes TRAN_A<n> and TRAN_B<n> for
+cellgrow --pair CELL_A TRAN_A<n> CELL_B TRAN_B<n>.
+
+Limits:
+)";
+
 const program::Table& option_table() {
   static const program::Table table{
-      "latticefit",
-      "latticefit 1.0",
-      "Usage: latticefit [options] CELL_A CELL_B\n"
-      "       latticefit --help\n"
-      "\n"
-      "Finds every pair of supercells of the POSCAR cells CELL_A (upper layer) and\n"
-      "CELL_B (lower layer) that fit within the strain limit at some twist angle,\n"
-      "ranked by atom count, then strain, and writes TRAN_A<n> and TRAN_B<n> for\n"
-      "cellgrow --pair CELL_A TRAN_A<n> CELL_B TRAN_B<n>.\n"
-      "\n"
-      "Limits:\n",
+      "latticefit", "latticefit 1.0", kHelpHead,
       {
           {"--max-area", Kind::Number, "S", {"both supercells at most S square Angstrom (default 400)"}},
-          {.names = "--max-atoms",
-           .kind = Kind::Integer,
-           .value = "N",
-           .help = {"both supercells together at most N atoms (default: none)"},
+          {.names = "--max-atoms", .kind = Kind::Integer, .value = "N", .help = {"both supercells together at most N atoms (default: none)"},
            .least = 1},
           {"--max-strain", Kind::Number, "E", {"largest principal strain of B fitted onto A (default 0.05)"}},
           {"--twist", Kind::Text, "LO:HI", {"twist angles from LO to HI degrees only (default: all)"}},
           {"--max-length", Kind::Number, "L", {"no supercell vector longer than L Angstrom (default: none)"}},
-          {.names = "--show",
-           .kind = Kind::Integer,
-           .value = "N",
-           .help = {"rows in the table (default 20, 0 = all)"},
+          {.names = "--show", .kind = Kind::Integer, .value = "N", .help = {"rows in the table (default 20, 0 = all)"},
            .least = 0,
            .heading = "Output:"},
-          {.names = "--write",
-           .kind = Kind::Integer,
-           .value = "N",
-           .help = {"matrix files for the first N matches (default 20, 0 = none)"},
+          {.names = "--write", .kind = Kind::Integer, .value = "N", .help = {"matrix files for the first N matches (default 20, 0 = none)"},
            .least = 0},
           {"-o, --out", Kind::Text, "DIR", {"directory of the matrix files (default .)"}},
           {"--overwrite", Kind::Flag, {}, {"replace the matrix files of an earlier run in DIR"}},

@@ -11,15 +11,17 @@ namespace shiftscan {
 using program::BadArgument;
 using program::Kind;
 
+// The help before the options.
+constexpr const char* kHelpHead = R"(Usage: shiftscan [options] SUPERCELL_A SUPERCELL_B --vacuum V --distance D
+
+Stacks SUPERCELL_A on SUPERCELL_B exactly as plystak does, once for every
+in-plane shift of B on a grid, and writes one POSCAR per shift.
+
+)";
+
 const program::Table& option_table() {
   static const program::Table table{
-      "shiftscan",
-      "shiftscan 1.0",
-      "Usage: shiftscan [options] SUPERCELL_A SUPERCELL_B --vacuum V --distance D\n"
-      "\n"
-      "Stacks SUPERCELL_A on SUPERCELL_B exactly as plystak does, once for every\n"
-      "in-plane shift of B on a grid, and writes one POSCAR per shift.\n"
-      "\n",
+      "shiftscan", "shiftscan 1.0", kHelpHead,
       {
           {"--vacuum", Kind::Number, "V", {"vacuum height (plystak's first answer)"}},
           {"--distance", Kind::Number, "D", {"interlayer distance (plystak's second answer)"}},

@@ -28,6 +28,13 @@ std::string location(int line) { return line > 0 ? "line " + std::to_string(line
 // The next word of a record from position i on (words lie between blanks,
 // tabs, carriage returns and commas), i moved past it; empty when none is
 // left.
+// The record from its first character that is neither a blank nor a tab
+// (empty for a blank record).
+std::string_view after_blanks(std::string_view record) {
+  const std::size_t b = record.find_first_not_of(" \t");
+  return b == std::string_view::npos ? std::string_view() : record.substr(b);
+}
+
 std::string_view next_word(std::string_view record, std::size_t& i) {
   auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
   while (i < record.size() && separator(record[i])) ++i;
@@ -210,12 +217,9 @@ poscar::Cell read_cell(int unit, const std::string& path) {
   poscar::Cell c;
 
   // Record 1: the name is the title's first word, as the other programs take it.
-  std::string title = rec.next("the title record");
-  std::size_t b = title.find_first_not_of(" \t");
-  if (b != std::string::npos) {
-    std::size_t e = title.find_first_of(" \t,/", b);
-    c.name = title.substr(b, e == std::string::npos ? std::string::npos : e - b);
-  }
+  const std::string title = rec.next("the title record");
+  const std::string_view t = after_blanks(title);
+  c.name = std::string(t.substr(0, t.find_first_of(" \t,/")));
 
   c.scale = numbers(rec, rec.next("the scale factor"), 1, "the scale factor")[0];
   if (c.scale == 0.0) rec.fail("the scale factor is 0");
@@ -277,9 +281,8 @@ poscar::Cell read_cell(int unit, const std::string& path) {
 tranfile::TransformationMatrix read_matrix(int unit, const std::string& path) {
   Records rec(unit, path);
   tranfile::TransformationMatrix m;
-  std::string header = rec.next("the header record");
-  std::size_t b = header.find_first_not_of(" \t");
-  if (b == std::string::npos || header[b] != '#')
+  const std::string header = rec.next("the header record");
+  if (!after_blanks(header).starts_with('#'))
     rec.fail("expected the header record '" + std::string(tranfile::kHeader) + "'");
   for (int k = 0; k < 3; ++k) {
     std::string what = "row " + std::to_string(k + 1) + " of the matrix";
