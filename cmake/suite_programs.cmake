@@ -1,6 +1,7 @@
 # The programs of the suite, in one list: the build adds their folders, and
 # the installation, the static runtime, the golden cases, the fault tests'
-# test hook and the layering test take their names from here.
+# test hook, the layering test and bench/run (target suite_programs) take
+# their names from here.
 #   SUITE_PROGRAMS        every program, in the order of the workflow
 #   SUITE_FIXED_PROGRAMS  cellfit, orthofit and plystak, whose bytes are fixed
 #   SUITE_OWN_PROGRAMS    the others: options, --help, outputs by renames
@@ -9,6 +10,9 @@ set(SUITE_OWN_PROGRAMS cellgrow latticefit shiftscan)
 set(SUITE_PROGRAMS ${SUITE_FIXED_PROGRAMS} ${SUITE_OWN_PROGRAMS})
 
 include(GNUInstallDirs)
+
+# Builds every program of the list (bench/run builds them so).
+add_custom_target(suite_programs)
 
 # The runtime linked into a program: nothing shared is loaded, relocated or
 # bound at start (bench/ measures it against an empty program linked alike).
@@ -34,6 +38,7 @@ function(suite_add_program name)
     message(FATAL_ERROR "${name} is not in SUITE_PROGRAMS (cmake/suite_programs.cmake)")
   endif()
   add_executable(${name} ${ARGN})
+  add_dependencies(suite_programs ${name})
   if(SUITE_RUNTIME_LINK)
     target_link_options(${name} PRIVATE ${SUITE_RUNTIME_LINK})
   endif()
