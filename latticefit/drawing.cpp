@@ -108,7 +108,8 @@ std::string drawing_svg(const Inputs& in, const Match& m, std::size_t n) {
 
   std::string s = svg::open(kWidth, kHeight,
                             " data-scale=\"" + fixed(v.scale, 4) + "\" data-origin-x=\"" + fixed(v.ox, 4) +
-                                "\" data-origin-y=\"" + fixed(v.oy, 4) + "\"");
+                                "\" data-origin-y=\"" + fixed(v.oy, 4) + "\" data-legend=\"" + fixed(kRight + 15) + " " +
+                                fixed(kTop - 5) + " " + fixed(kWidth - kRight - 15) + " 200.00\"");
   const std::string title = "latticefit: match " + std::to_string(n) + ", " + in.a.formula + " (" + in.a.path +
                             ", A, upper) on " + in.b.formula + " (" + in.b.path + ", B, lower), seen from above";
   s += "<title>" + svg::escape(title) + "</title>\n";

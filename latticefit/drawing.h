@@ -8,7 +8,8 @@
 // The root element carries the mapping from Angstrom in the stacked cell to
 // pixels: data-scale (pixels per Angstrom), data-origin-x and
 // data-origin-y (the pixel of the origin); a point (x, y) is drawn at
-// (origin-x + scale x, origin-y - scale y).
+// (origin-x + scale x, origin-y - scale y). data-legend is the box (x y
+// width height, pixels) of the legend.
 #pragma once
 
 #include <cstddef>  // the row's number

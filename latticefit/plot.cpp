@@ -94,7 +94,9 @@ std::string plot_svg(const Inputs& in, const std::vector<Match>& rows, std::size
                                 fixed(x.lo) + "\" data-x-hi=\"" + fixed(x.hi) + "\" data-y-lo=\"" + fixed(y.lo) +
                                 "\" data-y-hi=\"" + fixed(y.hi) + "\" data-left=\"" + fixed(kLeft) +
                                 "\" data-right=\"" + fixed(kRight) + "\" data-top=\"" + fixed(kTop) +
-                                "\" data-bottom=\"" + fixed(kBottom) + "\" data-twist-hi=\"" + fixed(c.hi) + "\"");
+                                "\" data-bottom=\"" + fixed(kBottom) + "\" data-twist-hi=\"" + fixed(c.hi) +
+                                "\" data-legend=\"" + fixed(kBarLeft - 30) + " " + fixed(kTop - 25) + " 120.00 " +
+                                fixed(kBottom - kTop + 30) + "\"");
   const std::string title = "latticefit: " + in.a.formula + " (" + in.a.path + ") on " + in.b.formula + " (" +
                             in.b.path + ")" + (misses ? ", nearest misses: nothing within the limits" : "");
   s += "<title>" + svg::escape(title) + "</title>\n";

@@ -11,7 +11,9 @@
 // (those edges in pixels). A marker's centre is at
 //   x = left + (f(atoms) - f(x-lo)) / (f(x-hi) - f(x-lo)) * (right - left)
 //   y = bottom - (mismatch - y-lo) / (y-hi - y-lo) * (bottom - top)
-// with f = log10 on a log scale and the identity otherwise.
+// with f = log10 on a log scale and the identity otherwise. The colour of a
+// marker is svg::ramp(|twist| / data-twist-hi); data-legend is the box
+// (x y width height, pixels) of the colour bar with its numbers.
 #pragma once
 
 #include <cstddef>  // counts
