@@ -154,6 +154,11 @@ Options options_of(const program::Arguments& given) {
   if (!o.csv.empty() && !o.json.empty() && o.csv != "-" && o.json != "-" && output_place::same_file(o.csv, o.json))
     throw BadArgument("--csv and --json name the same file");
   if (o.csv == "-" && o.json == "-") throw BadArgument("--csv and --json cannot both go to standard output");
+  // The pictures go to files of their own.
+  for (const auto& [option, file] : {std::pair{"--plot", o.plot}, std::pair{"--draw", o.draw_file}})
+    for (const auto& [other, path] : {std::pair{"--csv", o.csv}, std::pair{"--json", o.json}, std::pair{"--plot", o.plot}})
+      if (!file.empty() && !path.empty() && path != "-" && option != other && output_place::same_file(file, path))
+        throw BadArgument(std::string(option) + " and " + other + " name the same file");
   o.cell_a = args[0], o.cell_b = args[1];
   return o;
 }

@@ -11,7 +11,8 @@ Cases (the first argument):
   draw        the corners of the supercell outline of match 1 lie where the
               mean of the two supercells in the standard orientation (from
               the CSV's lengths and angles) puts them through data-scale and
-              data-origin-x/y (latticefit/drawing.h); the legend is not blank
+              data-origin-x/y (latticefit/drawing.h); the legend is not blank;
+              each layer's group holds one disc per atom of its supercell
   broken_svg  the picture of `draw` with its root element left unclosed:
               Chromium shows its error page, and the checks must say so
 Chromium missing is a failure, never a skip.
@@ -162,6 +163,12 @@ def check_draw(chromium, svg, row):
         darkest = min(max(p) for p in around(rows, px, py, 2))
         check(darkest < 90, f"draw: no outline at the supercell's {name} ({px:.1f}, {py:.1f}): darkest {darkest}")
     legend_not_blank(rows, data["legend"], "draw")
+    # Every atom of each supercell is one disc of its layer's group.
+    for layer in "ab":
+        group = re.search(r'<g id="layer-%s"[^>]*>(.*?)</g>' % layer, text, re.S)
+        discs = len(re.findall(r"<circle ", group.group(1))) if group else 0
+        check(discs == int(row["atoms_" + layer]), f"draw: {discs} atoms drawn in layer {layer.upper()}, "
+                                                   f"not its supercell's {row['atoms_' + layer]}")
 
 
 def main():
