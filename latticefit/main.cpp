@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cell_file.h"  // InputError
+#include "drawing.h"
 #include "channels.h"   // the channel table
 #include "centring.h"    // the centring translation as its fraction
 #include "equivalence.h"
@@ -17,12 +18,14 @@
 #include "layer.h"
 #include "matches.h"
 #include "options.h"
+#include "plot.h"
 #include "output_place.h"  // outputs compared as files
 #include "primitive.h"
 #include "program/outputs.h"  // the output transaction
 #include "program/run.h"  // run: every problem's line and exit status
 #include "report.h"
 #include "search.h"
+#include "svg.h"
 #include "symmetry.h"
 #include "textio.h"  // Failure, list_read, edit::shortest
 #include "zsl.h"
@@ -34,7 +37,8 @@ using namespace latticefit;
 // Channels of the files.
 namespace unit = channels::latticefit;
 constexpr int kUnitCellA = unit::kCellA, kUnitCellB = unit::kCellB, kUnitTranA = unit::kTranA, kUnitTranB = unit::kTranB,
-              kUnitCsv = unit::kCsv, kUnitJson = unit::kJson, kUnitPrimitive = unit::kPrimitive;
+              kUnitCsv = unit::kCsv, kUnitJson = unit::kJson, kUnitPrimitive = unit::kPrimitive,
+              kUnitPlot = unit::kPlot, kUnitDraw = unit::kDraw;
 
 // The names of the primitive cells written beside the matrix files.
 constexpr const char* kPrimitiveA = "POSCAR_primitive_A";
@@ -235,12 +239,17 @@ int run(const Options& o) {
     if (needed) primitives.push_back(l);
   }
 
+  if (o.draw > matches.size())
+    throw OutputError("latticefit: --draw " + std::to_string(o.draw) + ": the run found only " +
+                      std::to_string(matches.size()) + " match(es)");
   const Inputs in{a, b, sym_a, sym_b, o.limits, o.rules, o.symmetry, o.symprec};
   const bool table = o.csv != "-" && o.json != "-";
+  const std::vector<Match> misses =
+      matches.empty() && (table || !o.plot.empty()) ? nearest_misses(o, a, b, group, shortcuts) : std::vector<Match>{};
   if (table) {
     print_inputs(in);
     if (matches.empty())
-      print_misses(in, nearest_misses(o, a, b, group, shortcuts));
+      print_misses(in, misses);
     else
       print_matches(in, matches, o.show, writing);
   }
@@ -256,6 +265,14 @@ int run(const Options& o) {
     if (!o.json.empty() && o.json != "-") {
       files.open(kUnitJson, o.json);
       write_json(kUnitJson, in, matches, writing);
+    }
+    if (!o.plot.empty()) {
+      files.open(kUnitPlot, o.plot);
+      svg::write(kUnitPlot, matches.empty() ? plot_svg(in, misses, 0, true) : plot_svg(in, matches, o.show, false));
+    }
+    if (o.draw > 0) {
+      files.open(kUnitDraw, o.draw_file);
+      svg::write(kUnitDraw, drawing_svg(in, matches[o.draw - 1], o.draw));
     }
     for (std::size_t k = 0; k < writing; ++k) {
       files.open(kUnitTranA, matrix.a[k]);

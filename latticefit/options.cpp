@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <utility>  // pair
+#include <vector>   // the values of --draw
 
 #include "output_place.h"  // the two outputs compared as files
 
@@ -41,6 +42,12 @@ const program::Table& option_table() {
           {"--overwrite", Kind::Flag, {}, {"replace the matrix files of an earlier run in DIR"}},
           {"--csv", Kind::Text, "FILE", {"every match as CSV (\"-\": standard output)"}},
           {"--json", Kind::Text, "FILE", {"every match as JSON (\"-\": standard output)"}},
+          {"--plot", Kind::Text, "FILE", {"every match as a marker of an SVG picture: atoms,", "mismatch and |twist|"}},
+          {.names = "--draw",
+           .kind = Kind::Texts,
+           .value = "N FILE",
+           .help = {"match N as an SVG picture of the stacked cell seen", "from above"},
+           .count = 2},
           {.names = "--multiples",
            .kind = Kind::Flag,
            .help = {"also list supercells that repeat a smaller match"},
@@ -115,6 +122,14 @@ Options options_of(const program::Arguments& given) {
   if (given.has("--csv") && o.csv.empty()) refuse_value("--csv", "a file name", o.csv);
   o.json = given.text("--json");
   if (given.has("--json") && o.json.empty()) refuse_value("--json", "a file name", o.json);
+  o.plot = given.text("--plot");
+  if (given.has("--plot") && o.plot.empty()) refuse_value("--plot", "a file name", o.plot);
+  if (given.has("--draw")) {
+    const std::vector<std::string>& draw = given.last("--draw");
+    o.draw = static_cast<std::size_t>(program::integer_value("--draw", draw[0], 1));
+    o.draw_file = draw[1];
+    if (o.draw_file.empty()) refuse_value("--draw", "a file name", o.draw_file);
+  }
   o.rules.multiples = given.has("--multiples");
   o.rules.keep_mirrors = given.has("--keep-mirrors");
   o.symmetry = !given.has("--no-symmetry");
@@ -132,6 +147,11 @@ Options options_of(const program::Arguments& given) {
   if (!o.csv.empty() && !o.json.empty() && o.csv != "-" && o.json != "-" && output_place::same_file(o.csv, o.json))
     throw BadArgument("--csv and --json name the same file");
   if (o.csv == "-" && o.json == "-") throw BadArgument("--csv and --json cannot both go to standard output");
+  // The pictures go to files of their own.
+  for (const auto& [option, file] : {std::pair{"--plot", o.plot}, std::pair{"--draw", o.draw_file}})
+    for (const auto& [other, path] : {std::pair{"--csv", o.csv}, std::pair{"--json", o.json}, std::pair{"--plot", o.plot}})
+      if (!file.empty() && !path.empty() && path != "-" && option != other && output_place::same_file(file, path))
+        throw BadArgument(std::string(option) + " and " + other + " name the same file");
   o.cell_a = args[0], o.cell_b = args[1];
   return o;
 }

@@ -18,6 +18,9 @@ struct Options {
   std::string out = ".";
   bool overwrite = false;
   std::string csv, json;
+  std::string plot;                  // --plot FILE
+  std::size_t draw = 0;              // --draw N FILE: the row (1-based), 0 for none
+  std::string draw_file;
   MergeRules rules;
   bool symmetry = true;
   double symprec = 0.01;  // Angstrom

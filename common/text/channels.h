@@ -33,6 +33,8 @@ inline constexpr int kTranB = kMatrixB;
 inline constexpr int kCsv = 21;        // --csv FILE
 inline constexpr int kJson = 22;       // --json FILE
 inline constexpr int kPrimitive = 23;  // the current primitive cell's POSCAR
+inline constexpr int kPlot = 24;       // --plot FILE
+inline constexpr int kDraw = 25;       // --draw N FILE
 }  // namespace latticefit
 
 // shiftscan.

@@ -19,7 +19,7 @@ import tempfile
 TEST_SET = {"cmake": "3.25.1-1", "make": "4.3-4.1", "g++": "4:12.2.0-3",
             "libgtest-dev": "1.12.1-0.2", "python3": "3.11.2-1",
             "python3-numpy": "1:1.24.2-1", "python3-ase": "3.22.1-3",
-            "python3-pymatgen": "2022.11.7+dfsg1-11"}
+            "python3-pymatgen": "2022.11.7+dfsg1-11", "chromium": "156.0.8078.159-1~deb12u1"}
 # What apt could install on the stand-in release.
 REPOSITORY = dict(TEST_SET, **{
     "clang": "1:16.0-57", "libclang-rt-16-dev": "1:16.0.6-15", "libclang-rt-15-dev": "1:15.0.7-1",

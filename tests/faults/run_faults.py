@@ -486,6 +486,12 @@ CASES = [
          cleanup=release_fifo("out.csv"), created={"out.csv<fifo>": "reference:out.csv"}, timeout=30),
     case("latticefit_csv_dev_full", "latticefit", args=LATTICEFIT_CSV, setup=symlink("/dev/full", "out.csv"),
          stderr="latticefit: cannot write out.csv: error during write", status=1),
+    # the pictures follow the same rule: a full device, and a refused rename
+    # of the picture that leaves neither it nor the CSV
+    case("latticefit_plot_dev_full", "latticefit", args=LATTICEFIT_CSV + ["--plot", "pic.svg"],
+         setup=symlink("/dev/full", "pic.svg"), stderr="latticefit: cannot write pic.svg: error during write", status=1),
+    case("latticefit_draw_rename_refused", "latticefit", args=LATTICEFIT_CSV + ["--draw", "1", "pic.svg"],
+         env={"SUITE_REFUSE_RENAME": "2"}, stderr="latticefit: cannot write pic.svg: Input/output error", status=1),
     # interrupted while the temporary of out.csv is there (the FIFO of --json
     # has no reader, so the run waits at its open): the temporary goes
     *[case("latticefit_%s_removes_temporary" % name.lower(), "latticefit", args=LATTICEFIT_CSV + ["--json", "jf"],

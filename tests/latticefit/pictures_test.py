@@ -1,0 +1,212 @@
+"""latticefit --plot and --draw rendered by headless Chromium, the pixels
+checked against numbers the test computes itself from the run's CSV.
+
+Cases (the first argument):
+  plot        the marker of match 1 lies where its atoms and mismatch put it
+              on the axis mapping the picture states on its root element
+              (data-x-scale, data-x-lo/hi, data-y-lo/hi, data-left/right/
+              top/bottom: see latticefit/plot.h) and has the colour of its
+              |twist| on the ramp (dark blue, teal, green, yellow: the five
+              stops below); the colour bar's box is not blank
+  draw        the corners of the supercell outline of match 1 lie where the
+              mean of the two supercells in the standard orientation (from
+              the CSV's lengths and angles) puts them through data-scale and
+              data-origin-x/y (latticefit/drawing.h); the legend is not blank;
+              each layer's group holds one disc per atom of its supercell
+  broken_svg  the picture of `draw` with its root element left unclosed:
+              Chromium shows its error page, and the checks must say so
+Chromium missing is a failure, never a skip.
+"""
+import csv
+import math
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLES = os.path.join(HERE, "..", "..", "examples")
+CELLS = ["02_Graphene_POSCAR", "02_MoS2_POSCAR"]
+# The colour ramp of latticefit/svg.h, from |twist| 0 to the bar's top.
+RAMP = [(68, 1, 84), (59, 82, 139), (33, 145, 140), (94, 201, 98), (253, 231, 37)]
+
+
+class PictureWrong(Exception):
+    pass
+
+
+def check(ok, what):
+    if not ok:
+        raise PictureWrong(what)
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b)) of an 8-bit RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: not a PNG")
+    pos, idat, width = 8, b"", None
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            check(depth == 8 and colour in (2, 6) and interlace == 0, f"{path}: PNG kind {depth}/{colour}/{interlace}")
+            bpp = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def render(chromium, svg, width, height):
+    png = svg[:-4] + ".png"
+    subprocess.run([chromium, "--headless", "--disable-gpu", "--no-sandbox", "--hide-scrollbars",
+                    f"--screenshot={png}", f"--window-size={width},{height}", "file://" + os.path.abspath(svg)],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    w, h, rows = read_png(png)
+    check((w, h) == (width, height), f"{png}: {w}x{h}, not {width}x{height}")
+    # Chromium's page for a document it cannot parse: a pink box of errors.
+    pink = sum(1 for row in rows for p in row if abs(p[0] - 255) < 4 and abs(p[1] - 221) < 6 and abs(p[2] - 221) < 6)
+    check(pink < 200, f"{svg}: Chromium shows its error page ({pink} pixels of its box)")
+    return rows
+
+
+def root_attributes(svg):
+    text = open(svg, encoding="utf-8").read()
+    root = re.search(r"<svg [^>]*>", text).group(0)
+    return {k: v for k, v in re.findall(r'data-([a-z-]+)="([^"]*)"', root)}, text
+
+
+def ramp(t):
+    t = min(max(t, 0.0), 1.0) * (len(RAMP) - 1)
+    k = min(int(math.floor(t)), len(RAMP) - 2)
+    f = t - k
+    return tuple(round(p + f * (q - p)) for p, q in zip(RAMP[k], RAMP[k + 1]))
+
+
+def near(p, q, tol):
+    return all(abs(a - b) <= tol for a, b in zip(p, q))
+
+
+def around(rows, x, y, r):
+    return [rows[j][i] for j in range(int(y) - r, int(y) + r + 1) for i in range(int(x) - r, int(x) + r + 1)
+            if 0 <= j < len(rows) and 0 <= i < len(rows[0])]
+
+
+def legend_not_blank(rows, box, what):
+    x, y, w, h = (float(v) for v in box.split())
+    pixels = [rows[j][i] for j in range(int(y), int(y + h)) for i in range(int(x), int(x + w))]
+    inked = [p for p in pixels if not near(p, (255, 255, 255), 10)]
+    colours = {tuple(c // 32 for c in p) for p in inked}
+    check(len(inked) > 0.02 * len(pixels) and len(colours) >= 3,
+          f"{what}: the legend is blank ({len(inked)} of {len(pixels)} pixels inked, {len(colours)} colours)")
+
+
+def check_plot(chromium, svg, row):
+    data, text = root_attributes(svg)
+    width, height = (int(v) for v in re.search(r'<svg [^>]*width="(\d+)" height="(\d+)"', text).groups())
+    rows = render(chromium, svg, width, height)
+    atoms = int(row["atoms_a"]) + int(row["atoms_b"])
+    mismatch = float(row["strain_max"]) * 100.0
+    f = math.log10 if data["x-scale"] == "log" else (lambda v: v)
+    left, right, top, bottom = (float(data[k]) for k in ("left", "right", "top", "bottom"))
+    x = left + (f(atoms) - f(float(data["x-lo"]))) / (f(float(data["x-hi"])) - f(float(data["x-lo"]))) * (right - left)
+    y = bottom - (mismatch - float(data["y-lo"])) / (float(data["y-hi"]) - float(data["y-lo"])) * (bottom - top)
+    want = ramp(abs(float(row["twist_deg"])) / float(data["twist-hi"]))
+    got = rows[int(y)][int(x)]
+    check(near(got, want, 6), f"plot: the pixel of match 1 ({atoms} atoms, {mismatch:.4f} %) at ({x:.1f}, {y:.1f}) "
+                              f"is {got}, not its colour {want}")
+    legend_not_blank(rows, data["legend"], "plot")
+
+
+def check_draw(chromium, svg, row):
+    data, text = root_attributes(svg)
+    width, height = (int(v) for v in re.search(r'<svg [^>]*width="(\d+)" height="(\d+)"', text).groups())
+    rows = render(chromium, svg, width, height)
+
+    def standard(l1, l2, angle):
+        t = math.radians(angle)
+        return [(l1, 0.0), (l2 * math.cos(t), l2 * math.sin(t))]
+
+    ua = standard(*(float(row[k]) for k in ("len_a1", "len_a2", "angle_a")))
+    ub = standard(*(float(row[k]) for k in ("len_b1", "len_b2", "angle_b")))
+    m1, m2 = [tuple((p + q) / 2 for p, q in zip(ua[k], ub[k])) for k in (0, 1)]
+    scale, ox, oy = (float(data[k]) for k in ("scale", "origin-x", "origin-y"))
+    for name, (cx, cy) in (("vector 1", m1), ("vector 2", m2), ("vector 1 + 2", (m1[0] + m2[0], m1[1] + m2[1])),
+                           ("the middle of side 1", (m1[0] / 2, m1[1] / 2))):
+        px, py = ox + scale * cx, oy - scale * cy
+        darkest = min(max(p) for p in around(rows, px, py, 2))
+        check(darkest < 90, f"draw: no outline at the supercell's {name} ({px:.1f}, {py:.1f}): darkest {darkest}")
+    legend_not_blank(rows, data["legend"], "draw")
+    # Every atom of each supercell is one disc of its layer's group.
+    for layer in "ab":
+        group = re.search(r'<g id="layer-%s"[^>]*>(.*?)</g>' % layer, text, re.S)
+        discs = len(re.findall(r"<circle ", group.group(1))) if group else 0
+        check(discs == int(row["atoms_" + layer]), f"draw: {discs} atoms drawn in layer {layer.upper()}, "
+                                                   f"not its supercell's {row['atoms_' + layer]}")
+
+
+def main():
+    case = sys.argv[1]
+    programs = dict(a.split("=", 1) for a in sys.argv[2:])
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    if not chromium:
+        sys.exit("chromium is missing (tools/deps --test installs it)")
+    with tempfile.TemporaryDirectory() as d:
+        for c in CELLS:
+            shutil.copy(os.path.join(EXAMPLES, c), d)
+        subprocess.run([programs["latticefit"], "--write", "0", "--csv", "m.csv", "--plot", "plot.svg", "--draw", "1",
+                        "draw.svg"] + CELLS, cwd=d, check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(d, "m.csv"), newline="") as f:
+            row = next(csv.DictReader(f))
+        plot, draw = os.path.join(d, "plot.svg"), os.path.join(d, "draw.svg")
+        try:
+            if case == "plot":
+                check_plot(chromium, plot, row)
+            elif case == "draw":
+                check_draw(chromium, draw, row)
+            elif case == "broken_svg":
+                broken = os.path.join(d, "broken.svg")
+                lines = open(draw, encoding="utf-8").read().splitlines(keepends=True)
+                check(lines[-1] == "</svg>\n", "draw.svg does not end with its root's end tag")
+                open(broken, "w", encoding="utf-8").writelines(lines[:-1])
+                try:
+                    check_draw(chromium, broken, row)
+                except PictureWrong as e:
+                    print(f"broken_svg: detected as it should be: {e}")
+                else:
+                    sys.exit("broken_svg: a picture with its root element unclosed passed the checks")
+            else:
+                sys.exit(f"unknown case {case}")
+        except PictureWrong as e:
+            sys.exit(str(e))
+    print(f"{case}: ok")
+
+
+if __name__ == "__main__":
+    main()
