@@ -120,12 +120,12 @@ Options options_of(const program::Arguments& given) {
   o.json = given.text("--json");
   if (given.has("--json") && o.json.empty()) refuse_value("--json", "a file name", o.json);
   o.plot = given.text("--plot");
-  if (given.has("--plot") && o.plot.empty()) refuse_value("--plot", "a file name", o.plot);
+  if (given.has("--plot") && (o.plot.empty() || o.plot == "-")) refuse_value("--plot", "a file name", o.plot);
   if (given.has("--draw")) {
     const std::vector<std::string>& draw = given.last("--draw");
     o.draw = static_cast<std::size_t>(program::integer_value("--draw", draw[0], 1));
     o.draw_file = draw[1];
-    if (o.draw_file.empty()) refuse_value("--draw", "a file name", o.draw_file);
+    if (o.draw_file.empty() || o.draw_file == "-") refuse_value("--draw", "a file name", o.draw_file);
   }
   o.rules.multiples = given.has("--multiples");
   o.rules.keep_mirrors = given.has("--keep-mirrors");
