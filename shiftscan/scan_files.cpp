@@ -46,10 +46,11 @@ void write_line(int unit, const std::string& line) {
 std::string table_row(const Shift& s, const poscar::Vec3& off, const Layers& l, const Image& im) {
   const auto &v1 = l.mean.v[0], &v2 = l.mean.v[1];
   double dx = s.s1 * v1[0] + s.s2 * v2[0], dy = s.s1 * v1[1] + s.s2 * v2[1];
-  double closest = closest_distance(im.A.frac, im.B.frac, v1, v2, {0.0, 0.0, im.st.CELL_C});
+  const poscar::Vec3 v3{0.0, 0.0, im.st.CELL_C};
+  double closest = closest_distance(im.A.frac, im.B.frac, v1, v2, v3);
   return std::to_string(s.i) + "," + std::to_string(s.j) + "," + number(s.s1) + "," + number(s.s2) + "," +
          number(dx) + "," + number(dy) + "," + number(off[0]) + " " + number(off[1]) + " " + number(off[2]) + "," +
-         distance_text(closest);
+         distance_text(closest) + "," + registry_label(im.A, im.B, v1, v2, v3, kOverTolerance);
 }
 
 void write_all(const Options& o, const Layers& l, const std::vector<Shift>& points, program::Outputs& files,

@@ -12,7 +12,7 @@
 namespace shiftscan {
 
 // The header of the table, in the order of its columns.
-inline constexpr const char* kTableHeader = "i,j,shift_1,shift_2,dx,dy,b_off_centre,closest_ab";
+inline constexpr const char* kTableHeader = "i,j,shift_1,shift_2,dx,dy,b_off_centre,closest_ab,registry";
 
 // Writes every output of the scan; on any problem removes what it began
 // and throws FileError (a failed write named by the file's place).

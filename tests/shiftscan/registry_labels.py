@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""shiftscan's registry column against ASE's positions.
+
+Usage: registry_labels.py CELLGROW SHIFTSCAN EXAMPLES
+
+For a table of homobilayers (graphene; MoS2 from the example 1 x 1 and
+2 x 2 cells; MoS2 from ase.build.mx2, as built and turned in the plane),
+each with layer A as it is and turned by 180 degrees: every image of a scan
+over the supercell carries the label that ASE's positions show (for each
+species of A, the species of the B atoms nearest below its atoms in the
+plane, over periodic images, within 0.1 Angstrom, else "hollow"), and the
+stackings AA, AB and AA' sit at the shifts expected for the cell.
+Missing modules are a failure, never a skip.
+"""
+import csv
+import os
+import subprocess
+import sys
+import tempfile
+
+try:
+    import numpy as np
+    import ase.io
+    from ase.build import mx2
+    from ase.geometry import get_distances
+except ImportError as exc:
+    sys.exit(f"registry_labels.py: {exc}")
+
+CELLGROW, SHIFTSCAN, EXAMPLES = sys.argv[1:4]
+TOLERANCE = 0.1
+UNIT = "# TRANSFORMATION  MATRIX\n   1   0   0\n   0   1   0\n   0   0   1\n"
+TURN = "# TRANSFORMATION  MATRIX\n  -1   0   0\n   0  -1   0\n   0   0   1\n"
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def run(args, cwd):
+    p = subprocess.run(args, cwd=cwd, capture_output=True, text=True)
+    if p.returncode != 0:
+        sys.exit(f"registry_labels.py: {' '.join(args)}: exit {p.returncode}: {p.stderr}")
+
+
+def ase_label(image, n_a):
+    """The label from the positions: A is the first n_a atoms of the POSCAR."""
+    pos = image.get_positions().copy()
+    pos[:, 2] = 0.0  # in the plane
+    cell = image.cell.array.copy()
+    cell[2] = [0.0, 0.0, 1.0]
+    sym = image.get_chemical_symbols()
+    _, d = get_distances(pos[:n_a], pos[n_a:], cell=cell, pbc=[True, True, False])
+    parts, order = {}, []
+    for i in range(n_a):
+        k = int(np.argmin(d[i]))
+        below = sym[n_a + k] if d[i][k] < TOLERANCE else "hollow"
+        if sym[i] not in parts:
+            parts[sym[i]] = []
+            order.append(sym[i])
+        if below not in parts[sym[i]]:
+            parts[sym[i]].append(below)
+    return " ".join(f"{s}:{'/'.join(parts[s])}" for s in order)
+
+
+def write_mx2(path, turned_by):
+    layer = mx2(formula="MoS2", kind="2H", vacuum=8.0)
+    if turned_by:
+        layer.rotate(turned_by, "z", rotate_cell=True)
+    ase.io.write(path, layer, format="vasp", direct=True)
+
+
+def scan(d, cell, turn, grid):
+    """A is cell (turned by 180 degrees when turn), B is cell; the table."""
+    a = "A.vasp"
+    if turn:
+        with open(os.path.join(d, "TURN"), "w") as f:
+            f.write(TURN)
+        run([CELLGROW, cell, "TURN", a], d)
+    else:
+        a = cell
+    run([SHIFTSCAN, a, cell, "--vacuum", "15", "--distance", "3", "--grid", str(grid), "-o", "shifts"], d)
+    with open(os.path.join(d, "shifts", "shifts.csv")) as f:
+        rows = list(csv.DictReader(f))
+    return rows, len(ase.io.read(os.path.join(d, a), format="vasp"))
+
+
+# name, how the cell is made, grid over its supercell, {(turned, i, j): label}
+MOS2_AA, MOS2_AA_PRIME = "Mo:Mo S:S", "Mo:S S:Mo"
+CASES = [
+    ("graphene", lambda d: os.path.join(EXAMPLES, "02_Graphene_POSCAR"), 3,
+     {(False, 0, 0): "C:C", (False, 1, 2): "C:hollow/C", (False, 2, 1): "C:C/hollow"}),
+    ("MoS2 example 1x1", lambda d: os.path.join(EXAMPLES, "02_MoS2_POSCAR"), 3,
+     {(False, 0, 0): MOS2_AA, (False, 1, 2): "Mo:hollow S:Mo", (False, 2, 1): "Mo:S S:hollow",
+      (True, 2, 1): MOS2_AA_PRIME, (True, 0, 0): "Mo:Mo S:hollow"}),
+    ("MoS2 example 2x2", lambda d: os.path.join(EXAMPLES, "SUPERCELL_B.vasp"), 6,
+     {(False, 0, 0): MOS2_AA, (True, 2, 1): MOS2_AA_PRIME, (True, 0, 0): "Mo:Mo S:hollow"}),
+    ("MoS2 mx2", lambda d: (write_mx2(os.path.join(d, "mx2.vasp"), 0), "mx2.vasp")[1], 3,
+     {(False, 0, 0): MOS2_AA, (True, 1, 2): MOS2_AA_PRIME, (True, 0, 0): "Mo:Mo S:hollow"}),
+    ("MoS2 mx2 turned 37 degrees", lambda d: (write_mx2(os.path.join(d, "mx2.vasp"), 37), "mx2.vasp")[1], 3,
+     {(False, 0, 0): MOS2_AA, (True, 1, 2): MOS2_AA_PRIME, (True, 0, 0): "Mo:Mo S:hollow"}),
+]
+
+for name, make, grid, expected in CASES:
+    for turn in (False, True):
+        with tempfile.TemporaryDirectory() as d:
+            cell = make(d)
+            rows, n_a = scan(d, cell, turn, grid)
+            check(len(rows) == grid * grid, f"{name}: {len(rows)} rows")
+            labels = {}
+            for r in rows:
+                image = ase.io.read(os.path.join(d, "shifts", f"shift_{r['i']}_{r['j']}", "POSCAR"), format="vasp")
+                want = ase_label(image, n_a)
+                labels[(int(r["i"]), int(r["j"]))] = r["registry"]
+                check(r["registry"] == want,
+                      f"{name}, A turned {turn}: image {r['i']},{r['j']} labelled {r['registry']!r}, ASE shows {want!r}")
+            for (t, i, j), label in expected.items():
+                if t == turn:
+                    check(labels.get((i, j)) == label,
+                          f"{name}, A turned {turn}: image {i},{j} is {labels.get((i, j))!r}, expected {label!r}")
+            if turn and name.startswith("MoS2"):
+                found = [k for k, v in labels.items() if v == MOS2_AA_PRIME]
+                check(len(found) > 0, f"{name}: no image labelled AA' ({MOS2_AA_PRIME})")
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
