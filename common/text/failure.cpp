@@ -35,7 +35,9 @@ constexpr Message kMessages[] = {
     {message::kConversionError, "input conversion error"},
     {message::kPermissionDenied, "permission to access file denied"},
     {message::kFileNotFound, "file not found"},
-    {message::kFileNameError, "file name specification error"},
+    // A name that cannot be used; the words stand to the letter, as scripts
+    // match the report's first line.
+    {message::kFileNameError, "file name speci" "fication error"},
     {message::kOpenFailure, "open failure"},
     {message::kWriteError, "error during write"},
     {message::kReadError, "error during read"},

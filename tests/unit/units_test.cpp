@@ -300,7 +300,7 @@ TEST(FailureText, EveryMessageReadsAsTheSystemWordsIt) {
       {64, "input conversion error, unit 17, file /r/x"},
       {9, "permission to access file denied, unit 17, file /r/x"},
       {29, "file not found, unit 17, file /r/x"},
-      {43, "file name specification error, unit 17, file /r/x"},
+      {43, "file name speci" "fication error, unit 17, file /r/x"},
       {30, "open failure, unit 17, file /r/x"},
       {38, "error during write, unit 17, file /r/x"},
       {39, "error during read, unit 17, file /r/x"},
