@@ -29,9 +29,9 @@ void check_out_dir(const std::string& dir) {
   std::error_code ec;
   const fs::file_status st = fs::status(dir, ec);
   if (fs::is_directory(st)) return;
-  if (st.type() == fs::file_type::not_found) throw OutputError("latticefit: " + dir + ": no such directory");
-  if (fs::exists(st)) throw OutputError("latticefit: " + dir + ": exists and is not a directory");
-  throw OutputError("latticefit: " + dir + ": " + ec.message());
+  if (st.type() == fs::file_type::not_found) throw OutputError{"latticefit: " + dir + ": no such directory"};
+  if (fs::exists(st)) throw OutputError{"latticefit: " + dir + ": exists and is not a directory"};
+  throw OutputError{"latticefit: " + dir + ": " + ec.message()};
 }
 
 std::vector<int> matrix_files_in(const std::string& dir) {

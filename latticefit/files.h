@@ -3,19 +3,16 @@
 // written in one transaction (program/outputs.h).
 #pragma once
 
-#include <stdexcept>  // runtime_error
-#include <string>     // paths
-#include <vector>     // the files of a run
+#include <string>  // paths
+#include <vector>  // the files of a run
+
+#include "program/run.h"  // FileProblem
 
 namespace latticefit {
 
 // A problem with the output directory or its earlier files: the whole
 // message line.
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
+using OutputError = program::FileProblem;
 
 // Refuses an output directory that is missing or not a directory (a
 // symlink to a directory is that directory), naming which.

@@ -164,10 +164,10 @@ std::vector<int> stale_matrix_files(const Options& o, std::size_t writing) {
               in_dir(o.out, ".TRAN_[AB]*.latticefit-*"));
   for (int n : matrix_files_in(o.out)) {
     if (!o.overwrite)
-      throw OutputError("latticefit: " + o.out + ": holds matrix files of an earlier run (" +
+      throw OutputError{"latticefit: " + o.out + ": holds matrix files of an earlier run (" +
                         tranfile::file_name(tranfile::Side::A, static_cast<std::size_t>(n)) + " or " +
                         tranfile::file_name(tranfile::Side::B, static_cast<std::size_t>(n)) + "); use --overwrite to replace them or --out for another "
-                        "directory");
+                        "directory"};
     if (static_cast<std::size_t>(n) > writing) stale.push_back(n);
   }
   return stale;
@@ -200,8 +200,8 @@ void refuse_matrix_collisions(const Options& o, const MatrixFiles& m) {
     for (const auto* names : {&m.a, &m.b, &m.removed})
       for (const auto& matrix : *names)
         if (output_place::same_file(file, matrix))
-          throw OutputError("latticefit: " + std::string(option) + " " + file + " and the matrix file " + matrix +
-                            " name the same file");
+          throw OutputError{"latticefit: " + std::string(option) + " " + file + " and the matrix file " + matrix +
+                            " name the same file"};
   }
 }
 
@@ -232,16 +232,16 @@ int run(const Options& o) {
     if (std::filesystem::exists(in_dir(o.out, name), ec)) {
       // Refused where matrix files (written now or left) may depend on it.
       if (needed && !o.overwrite && (writing > 0 || !matrix_files_in(o.out).empty()))
-        throw OutputError("latticefit: " + o.out + ": holds a primitive cell of an earlier run (" + name +
-                          "); use --overwrite to replace it or --out for another directory");
+        throw OutputError{"latticefit: " + o.out + ": holds a primitive cell of an earlier run (" + name +
+                          "); use --overwrite to replace it or --out for another directory"};
       if (!needed && o.overwrite) stale_primitives.push_back(name);
     }
     if (needed) primitives.push_back(l);
   }
 
   if (o.draw > matches.size())
-    throw OutputError("latticefit: --draw " + std::to_string(o.draw) + ": the run found only " +
-                      std::to_string(matches.size()) + " match(es)");
+    throw OutputError{"latticefit: --draw " + std::to_string(o.draw) + ": the run found only " +
+                      std::to_string(matches.size()) + " match(es)"};
   const Inputs in{a, b, sym_a, sym_b, o.limits, o.rules, o.symmetry, o.symprec};
   const bool table = o.csv != "-" && o.json != "-";
   const std::vector<Match> misses =
