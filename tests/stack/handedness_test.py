@@ -6,7 +6,7 @@ through ASE.
 Each row of the table is one layer written from textbook constants (Janus
 MoSSe, graphene, MoS2, black P), left-handed (vector 2 below the x axis,
 vector 3 along +z), with its right-handed twin (vector 2 and every position
-mirrored y -> -y) and the left-handed cell mended as the refusal says
+mirrored y -> -y) and the left-handed cell fixed as the refusal says
 (vectors 1 and 2 exchanged, and in Direct mode the first two coordinates of
 every position), and a partner layer.
 
@@ -14,7 +14,7 @@ every position), and a partner layer.
            layer), shiftscan (as either supercell) and latticefit each print
            one line naming the file, exit 1, and leave no output file (an
            earlier one byte for byte as it was);
-  stacked  the twin and the mended cell: cellgrow --pair with the partner,
+  stacked  the twin and the fixed cell: cellgrow --pair with the partner,
            then plystak and a one-image shiftscan; in every structure
            written, each species' heights relative to its layer's mean
            height are the input's (the layer is not turned over), and for
@@ -72,7 +72,7 @@ class Layer:
             p[:, 1] *= -1
         return Layer(self.name, v, self.species, self.counts, p, self.cartesian)
 
-    def mended(self):
+    def fixed(self):
         """The refusal's fix: vectors 1 and 2 exchanged, and in Direct mode
         the first two coordinates of every position."""
         v, p = self.vectors[[1, 0, 2]], self.positions.copy()
@@ -209,17 +209,17 @@ def main(cellgrow, plystak, shiftscan, latticefit):
     for label, left, partner in TABLE:
         check(np.linalg.det(left.vectors) < 0, f"{label}: the fixture is not left-handed")
         check(np.linalg.det(partner.vectors) > 0, f"{label}: the partner is not right-handed")
-        for kind, cell in (("twin", left.mirrored()), ("mended", left.mended())):
+        for kind, cell in (("twin", left.mirrored()), ("fixed", left.fixed())):
             check(np.linalg.det(cell.vectors) > 0, f"{label} {kind}: the fixture is not right-handed")
         with tempfile.TemporaryDirectory() as d:
             refusals(label, left, partner, tools, d)
-        for kind, cell in (("twin", left.mirrored()), ("mended", left.mended())):
+        for kind, cell in (("twin", left.mirrored()), ("fixed", left.fixed())):
             with tempfile.TemporaryDirectory() as d:
                 stacked(f"{label} {kind}", cell, partner, tools, d)
     if FAILURES:
         print(f"{len(FAILURES)} check(s) failed")
         return 1
-    print(f"{len(TABLE)} left-handed cells refused, their twins and mended cells stacked")
+    print(f"{len(TABLE)} left-handed cells refused, their twins and fixed cells stacked")
     return 0
 
 
