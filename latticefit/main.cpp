@@ -1,34 +1,27 @@
 // latticefit: every pair of supercells of two 2-D cells that fits within a
 // strain limit at some twist, merged into distinct structures, ranked, and
 // written as matrix files for cellgrow --pair.
-#include <cmath>       // fmax, fmin
 #include <cstdio>      // fputs to standard error
 #include <filesystem>  // the output directory, stale matrix files
-#include <optional>    // a primitive cell, a lattice made exact
 #include <string>
 #include <utility>     // move
 #include <vector>
 
-#include "cell_file.h"  // InputError
 #include "drawing.h"
 #include "channels.h"   // the channel table
-#include "centring.h"    // the centring translation as its fraction
-#include "equivalence.h"
 #include "files.h"
 #include "layer.h"
 #include "matches.h"
 #include "options.h"
+#include "pair.h"  // one pair matched
+#include "primitive.h"  // write_primitive
 #include "plot.h"
 #include "output_place.h"  // outputs compared as files
-#include "primitive.h"
 #include "program/outputs.h"  // the output transaction
 #include "program/run.h"  // run: every problem's line and exit status
 #include "report.h"
-#include "search.h"
 #include "svg.h"
-#include "symmetry.h"
 #include "textio.h"  // Failure, list_read, edit::shortest
-#include "zsl.h"
 
 namespace {
 
@@ -40,108 +33,9 @@ constexpr int kUnitCellA = unit::kCellA, kUnitCellB = unit::kCellB, kUnitTranA =
               kUnitCsv = unit::kCsv, kUnitJson = unit::kJson, kUnitPrimitive = unit::kPrimitive,
               kUnitPlot = unit::kPlot, kUnitDraw = unit::kDraw;
 
-// The names of the primitive cells written beside the matrix files.
-constexpr const char* kPrimitiveA = "POSCAR_primitive_A";
-constexpr const char* kPrimitiveB = "POSCAR_primitive_B";
-
-// A search that would visit more sublattices or partner vectors is refused,
-// and one that would try more first partners (minutes of work).
-constexpr double kMaxEnumeration = 1e8;
-constexpr double kMaxCandidates = 2e9;
-// More matches than this earn a warning.
-constexpr std::size_t kManyMatches = 100000;
-
 void to_stderr(const std::string& text) { std::fputs((text + "\n").c_str(), stderr); }
 
-std::vector<Match> find_matches(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
-                                const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
-  Collector collect(a, b, lim, group, o.rules, shortcuts_apply(lim) ? shortcuts.a_rotations : std::vector<IMat2>{});
-  search(
-      a, b, lim,
-      [&](const Hit& h) {
-        if (!o.zsl || passes_zsl(a, b, h.c, o.zsl_tolerances)) collect.add(h);
-      },
-      shortcuts);
-  return collect.ranked();
-}
-
-// The nearest misses when nothing matched: the same search with the strain
-// limit doubled until three are found (from 10^-6 at least, up to 0.5),
-// the smallest mismatch first, tied mismatches by fewer atoms.
-std::vector<Match> nearest_misses(const Options& o, const Layer& a, const Layer& b,
-                                  const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
-  constexpr double kLoosest = 0.5;
-  std::vector<Match> found;
-  for (double loose = std::fmax(2.0 * o.limits.max_strain, 1e-6);; loose *= 2.0) {
-    Limits lim = o.limits;
-    lim.max_strain = std::fmin(loose, kLoosest);
-    if (candidate_estimate(a, b, lim) > kMaxCandidates) return found;  // too much work: what there is
-    found = find_matches(o, a, b, lim, group, shortcuts);
-    if (found.size() >= 3 || lim.max_strain == kLoosest) {
-      rank_matches(found, RankOrder::strain_first);
-      return found;
-    }
-  }
-}
-
-void check_limits(const Options& o, const Layer& a, const Layer& b) {
-  const std::int64_t n = max_index(a, b, o.limits);
-  // 0.82 n^2 sublattices: decide on the estimate for huge n.
-  const double estimate = 0.82 * static_cast<double>(n) * static_cast<double>(n);
-  if (estimate > 2.0 * kMaxEnumeration ||
-      (estimate > 0.5 * kMaxEnumeration && static_cast<double>(sublattice_count(n)) > kMaxEnumeration))
-    throw cell_file::InputError(a.path, 0,
-                               "the limits would try more than 10^8 sublattices of this cell (all of index up to " +
-                                   std::to_string(n) + "); lower --max-area or --max-atoms");
-  if (candidate_estimate(a, b, o.limits) > kMaxCandidates)
-    throw cell_file::InputError(a.path, 0,
-                                "the limits would try more than 2*10^9 pairs of first vectors with this cell; lower "
-                                "--max-strain or --max-area");
-  if (partner_estimate(a, b, o.limits) > kMaxEnumeration)
-    throw cell_file::InputError(b.path, 0,
-                               "the limits would list more than 10^8 vectors of this cell; lower --max-area, "
-                               "--max-strain or --max-length");
-}
-
-void warn_centring(const Layer& c, const std::vector<Vec2>& centrings, double symprec) {
-  const std::string t = centring_text(exact_centring(c.basis, c.sites.size(), centrings.front(), symprec));
-  to_stderr("latticefit: warning: " + c.path + ": the cell is not primitive (its atoms repeat after the translation (" +
-            t + ") of vectors 1 and 2); matches that need that translation are not found, and its lattice may "
-            "lack symmetry that the layer has");
-}
-
-// The cell read, or its primitive cell (named `primitive` among the matrix
-// files) when its atoms repeat after a translation that is not a lattice
-// vector.
-Layer prepare(int unit, const std::string& path, const Options& o, const char* primitive) {
-  Layer layer = read_layer(unit, path);
-  const std::vector<Vec2> centrings = find_centrings(layer, o.symprec);
-  if (std::optional<Layer> p = primitive_layer(layer, centrings, o.symprec)) {
-    layer = std::move(*p);
-    layer.given->primitive_file = primitive;
-  } else if (!centrings.empty()) {
-    warn_centring(layer, centrings, o.symprec);
-  }
-  return layer;
-}
-
-// The layer's symmetry within symprec, and its lattice made exact for it. A
-// distance of half the shortest lattice vector or more cannot tell atoms
-// apart modulo the lattice.
-LayerSymmetry symmetrize(Layer& layer, const Options& o) {
-  const double shortest = norm(row1(apply(reduce({1, 0, 0, 1}, layer.basis), layer.basis)));
-  if (!(o.symprec < 0.5 * shortest))
-    throw cell_file::InputError(layer.path, 0,
-                                "--symprec " + textio::shortest_text(o.symprec) + " Ang is not below half the "
-                                "shortest lattice vector of this cell (" + textio::shortest_text(shortest) + " Ang)");
-  const LayerSymmetry sym = find_symmetry(layer, o.symprec, !o.symmetry);
-  if (const std::optional<Mat2> exact = exact_basis(layer.basis, sym)) {
-    layer.as_read = layer.basis;
-    layer.basis = *exact;
-    layer.area = exact->a * exact->d;
-  }
-  return sym;
-}
+void warn(const std::string& text) { to_stderr("latticefit: warning: " + text); }
 
 // Whether the primitive cell of a reduced layer is written: some match is
 // over it and something is written (matrix files, CSV or JSON).
@@ -206,19 +100,14 @@ void refuse_matrix_collisions(const Options& o, const MatrixFiles& m) {
 }
 
 int run(const Options& o) {
-  Layer a = prepare(kUnitCellA, o.cell_a, o, kPrimitiveA), b = prepare(kUnitCellB, o.cell_b, o, kPrimitiveB);
-  check_limits(o, a, b);
-  const LayerSymmetry sym_a = symmetrize(a, o), sym_b = symmetrize(b, o);
+  Layer read_a = prepare(read_layer(kUnitCellA, o.cell_a), o, kPrimitiveA, warn);
+  Layer read_b = prepare(read_layer(kUnitCellB, o.cell_b), o, kPrimitiveB, warn);
+  PairRun pair = settle_pair(o, std::move(read_a), std::move(read_b));
   check_out_dir(o.out);
-
-  const std::vector<LayerOperation> group = structure_group(sym_a, sym_b, o.rules.keep_mirrors);
-  // Merging by symmetry finds the turned variants itself.
-  Shortcuts shortcuts;
-  if (o.symmetry) shortcuts = {sym_b.rotations.size(), sym_a.rotations};
-  const std::vector<Match> matches = find_matches(o, a, b, o.limits, group, shortcuts);
-  if (matches.size() > kManyMatches)
-    to_stderr("latticefit: warning: " + std::to_string(matches.size()) +
-              " matches; lower --max-area or --max-strain to see fewer");
+  find_matches(o, pair, warn);
+  const Layer &a = pair.a, &b = pair.b;
+  const LayerSymmetry &sym_a = pair.sym_a, &sym_b = pair.sym_b;
+  const std::vector<Match>& matches = pair.matches;
   const std::size_t writing = std::min(o.write, matches.size());
   const MatrixFiles matrix = matrix_files(o, writing, stale_matrix_files(o, writing));
   refuse_matrix_collisions(o, matrix);
@@ -245,7 +134,7 @@ int run(const Options& o) {
   const Inputs in{a, b, sym_a, sym_b, o.limits, o.rules, o.symmetry, o.symprec};
   const bool table = o.csv != "-" && o.json != "-";
   const std::vector<Match> misses =
-      matches.empty() && (table || !o.plot.empty()) ? nearest_misses(o, a, b, group, shortcuts) : std::vector<Match>{};
+      matches.empty() && (table || !o.plot.empty()) ? nearest_misses(o, pair) : std::vector<Match>{};
   if (table) {
     print_inputs(in);
     if (matches.empty())

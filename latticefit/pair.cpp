@@ -1,0 +1,130 @@
+#include "pair.h"
+
+#include <cmath>     // fmax, fmin
+#include <optional>  // a primitive cell, a lattice made exact
+#include <utility>   // move
+
+#include "cell_file.h"  // InputError
+#include "centring.h"   // the centring translation as its fraction
+#include "primitive.h"
+#include "textio.h"  // shortest_text
+#include "zsl.h"
+
+namespace latticefit {
+namespace {
+
+// A search that would visit more sublattices or partner vectors is refused,
+// and one that would try more first partners (minutes of work).
+constexpr double kMaxEnumeration = 1e8;
+constexpr double kMaxCandidates = 2e9;
+// More matches than this earn a warning.
+constexpr std::size_t kManyMatches = 100000;
+
+std::vector<Match> matches_within(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
+                                const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
+  Collector collect(a, b, lim, group, o.rules, shortcuts_apply(lim) ? shortcuts.a_rotations : std::vector<IMat2>{});
+  search(
+      a, b, lim,
+      [&](const Hit& h) {
+        if (!o.zsl || passes_zsl(a, b, h.c, o.zsl_tolerances)) collect.add(h);
+      },
+      shortcuts);
+  return collect.ranked();
+}
+
+void warn_centring(const Layer& c, const std::vector<Vec2>& centrings, double symprec, const Warn& warn) {
+  const std::string t = centring_text(exact_centring(c.basis, c.sites.size(), centrings.front(), symprec));
+  warn(c.path + ": the cell is not primitive (its atoms repeat after the translation (" + t +
+       ") of vectors 1 and 2); matches that need that translation are not found, and its lattice may "
+       "lack symmetry that the layer has");
+}
+
+// The layer's symmetry within symprec, and its lattice made exact for it. A
+// distance of half the shortest lattice vector or more cannot tell atoms
+// apart modulo the lattice.
+LayerSymmetry symmetrize(Layer& layer, const Options& o) {
+  const double shortest = norm(row1(apply(reduce({1, 0, 0, 1}, layer.basis), layer.basis)));
+  if (!(o.symprec < 0.5 * shortest))
+    throw cell_file::InputError(layer.path, 0,
+                                "--symprec " + textio::shortest_text(o.symprec) + " Ang is not below half the "
+                                "shortest lattice vector of this cell (" + textio::shortest_text(shortest) + " Ang)");
+  const LayerSymmetry sym = find_symmetry(layer, o.symprec, !o.symmetry);
+  if (const std::optional<Mat2> exact = exact_basis(layer.basis, sym)) {
+    layer.as_read = layer.basis;
+    layer.basis = *exact;
+    layer.area = exact->a * exact->d;
+  }
+  return sym;
+}
+
+}  // namespace
+
+Layer prepare(Layer layer, const Options& o, const char* primitive, const Warn& warn) {
+  const std::vector<Vec2> centrings = find_centrings(layer, o.symprec);
+  if (std::optional<Layer> p = primitive_layer(layer, centrings, o.symprec)) {
+    layer = std::move(*p);
+    layer.given->primitive_file = primitive;
+  } else if (!centrings.empty()) {
+    warn_centring(layer, centrings, o.symprec, warn);
+  }
+  return layer;
+}
+
+void check_limits(const Options& o, const Layer& a, const Layer& b) {
+  const std::int64_t n = max_index(a, b, o.limits);
+  // 0.82 n^2 sublattices: decide on the estimate for huge n.
+  const double estimate = 0.82 * static_cast<double>(n) * static_cast<double>(n);
+  if (estimate > 2.0 * kMaxEnumeration ||
+      (estimate > 0.5 * kMaxEnumeration && static_cast<double>(sublattice_count(n)) > kMaxEnumeration))
+    throw cell_file::InputError(a.path, 0,
+                                "the limits would try more than 10^8 sublattices of this cell (all of index up to " +
+                                    std::to_string(n) + "); lower --max-area or --max-atoms");
+  if (candidate_estimate(a, b, o.limits) > kMaxCandidates)
+    throw cell_file::InputError(a.path, 0,
+                                "the limits would try more than 2*10^9 pairs of first vectors with this cell; lower "
+                                "--max-strain or --max-area");
+  if (partner_estimate(a, b, o.limits) > kMaxEnumeration)
+    throw cell_file::InputError(b.path, 0,
+                                "the limits would list more than 10^8 vectors of this cell; lower --max-area, "
+                                "--max-strain or --max-length");
+}
+
+PairRun settle_pair(const Options& o, Layer a, Layer b) {
+  check_limits(o, a, b);
+  PairRun run{std::move(a), std::move(b), {}, {}, {}, {}, {}};
+  run.sym_a = symmetrize(run.a, o);
+  run.sym_b = symmetrize(run.b, o);
+  run.group = structure_group(run.sym_a, run.sym_b, o.rules.keep_mirrors);
+  // Merging by symmetry finds the turned variants itself.
+  if (o.symmetry) run.shortcuts = {run.sym_b.rotations.size(), run.sym_a.rotations};
+  return run;
+}
+
+void find_matches(const Options& o, PairRun& run, const Warn& warn) {
+  run.matches = matches_within(o, run.a, run.b, o.limits, run.group, run.shortcuts);
+  if (run.matches.size() > kManyMatches)
+    warn(std::to_string(run.matches.size()) + " matches; lower --max-area or --max-strain to see fewer");
+}
+
+PairRun match_pair(const Options& o, Layer a, Layer b, const Warn& warn) {
+  PairRun run = settle_pair(o, std::move(a), std::move(b));
+  find_matches(o, run, warn);
+  return run;
+}
+
+std::vector<Match> nearest_misses(const Options& o, const PairRun& run) {
+  constexpr double kLoosest = 0.5;
+  std::vector<Match> found;
+  for (double loose = std::fmax(2.0 * o.limits.max_strain, 1e-6);; loose *= 2.0) {
+    Limits lim = o.limits;
+    lim.max_strain = std::fmin(loose, kLoosest);
+    if (candidate_estimate(run.a, run.b, lim) > kMaxCandidates) return found;  // too much work: what there is
+    found = matches_within(o, run.a, run.b, lim, run.group, run.shortcuts);
+    if (found.size() >= 3 || lim.max_strain == kLoosest) {
+      rank_matches(found, RankOrder::strain_first);
+      return found;
+    }
+  }
+}
+
+}  // namespace latticefit
