@@ -13,6 +13,7 @@ namespace latticefit {
 namespace {
 
 using svg::fixed;
+using svg::text;
 
 constexpr double kWidth = 760, kHeight = 640;
 constexpr double kLeft = 30, kRight = 560, kTop = 60, kBottom = 560;
@@ -81,10 +82,6 @@ std::string shade(bool upper, int species) {
 }
 
 double radius(int species) { return 7.0 - 2.0 * (species < 2 ? species : 2); }
-
-std::string text(double x, double y, const std::string& s, const std::string& extra = {}) {
-  return "<text x=\"" + fixed(x) + "\" y=\"" + fixed(y) + "\"" + extra + ">" + svg::escape(s) + "</text>\n";
-}
 
 std::string strains(const lattice::Strain2& s) {
   return fixed(s.e1 * 100.0, 3) + " % and " + fixed(s.e2 * 100.0, 3) + " %";

@@ -9,41 +9,15 @@
 namespace latticefit {
 namespace {
 
+using svg::Axis;
 using svg::fixed;
+using svg::line;
+using svg::linear_axis;
+using svg::text;
 
 constexpr double kWidth = 820, kHeight = 520;
 constexpr double kLeft = 90, kRight = 650, kTop = 70, kBottom = 440;
 constexpr double kBarLeft = 700, kBarWidth = 20;
-
-// The step of about `raw` among 1, 2 and 5 times a power of ten.
-double nice_step(double raw) {
-  const double p = std::pow(10.0, std::floor(std::log10(raw)));
-  const double m = raw / p;
-  return (m <= 1.0 ? 1.0 : m <= 2.0 ? 2.0 : m <= 5.0 ? 5.0 : 10.0) * p;
-}
-
-// An axis: its ends, its ticks, and whether it is logarithmic.
-struct Axis {
-  double lo = 0, hi = 1;
-  bool log = false;
-  std::vector<double> ticks;
-  double position(double v, double from, double to) const {  // v in pixels between from (lo) and to (hi)
-    const double f = log ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) : (v - lo) / (hi - lo);
-    return from + f * (to - from);
-  }
-};
-
-// A linear axis from 0 (or below lo) covering [lo, hi] with about five steps.
-Axis linear_axis(double lo, double hi, bool from_zero) {
-  Axis a;
-  if (from_zero) lo = 0.0;
-  if (!(hi > lo)) hi = lo + (lo > 0 ? lo : 1.0);
-  const double step = nice_step((hi - lo) / 5.0);
-  a.lo = std::floor(lo / step) * step;
-  a.hi = std::ceil(hi / step) * step;
-  for (double k = 0; a.lo + k * step <= a.hi + step * 1e-9; ++k) a.ticks.push_back(a.lo + k * step);
-  return a;
-}
 
 Axis atoms_axis(double lo, double hi) {
   if (!(hi / lo > 10.0)) return linear_axis(lo, hi, false);
@@ -55,15 +29,6 @@ Axis atoms_axis(double lo, double hi) {
     for (double m : {1.0, 2.0, 5.0})
       if (d * m <= a.hi * (1 + 1e-9)) a.ticks.push_back(d * m);
   return a;
-}
-
-std::string text(double x, double y, const std::string& s, const std::string& extra = {}) {
-  return "<text x=\"" + fixed(x) + "\" y=\"" + fixed(y) + "\"" + extra + ">" + svg::escape(s) + "</text>\n";
-}
-
-std::string line(double x1, double y1, double x2, double y2, const std::string& stroke = "#000000") {
-  return "<line x1=\"" + fixed(x1) + "\" y1=\"" + fixed(y1) + "\" x2=\"" + fixed(x2) + "\" y2=\"" + fixed(y2) +
-         "\" stroke=\"" + stroke + "\" stroke-width=\"1\"/>\n";
 }
 
 std::string limits_text(const Limits& l) {
@@ -125,19 +90,7 @@ std::string plot_svg(const Inputs& in, const std::vector<Match>& rows, std::size
             " font-size=\"13\" text-anchor=\"middle\" transform=\"rotate(-90 24 " + fixed((kTop + kBottom) / 2) + ")\"");
 
   // The colour bar.
-  s += "<defs><linearGradient id=\"twist-ramp\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
-  for (int k = 0; k <= 8; ++k)
-    s += "<stop offset=\"" + fixed(k / 8.0) + "\" stop-color=\"" + svg::ramp(k / 8.0) + "\"/>";
-  s += "</linearGradient></defs>\n";
-  s += "<g id=\"legend\">\n<rect x=\"" + fixed(kBarLeft) + "\" y=\"" + fixed(kTop) + "\" width=\"" + fixed(kBarWidth) +
-       "\" height=\"" + fixed(kBottom - kTop) + "\" fill=\"url(#twist-ramp)\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
-  for (double t : c.ticks) {
-    const double py = c.position(t, kBottom, kTop);
-    s += line(kBarLeft + kBarWidth, py, kBarLeft + kBarWidth + 5, py);
-    s += text(kBarLeft + kBarWidth + 8, py + 4, fixed(t), " font-size=\"11\"");
-  }
-  s += text(kBarLeft + kBarWidth / 2, kTop - 10, "|twist| / deg", " font-size=\"12\" text-anchor=\"middle\"");
-  s += "</g>\n";
+  s += svg::colour_bar("twist-ramp", kBarLeft, kBarWidth, kTop, kBottom, c, "|twist| / deg");
 
   // The markers, match 1 last so that it lies on top.
   s += "<g id=\"markers\" stroke=\"#000000\" stroke-width=\"0.5\">\n";

@@ -6,7 +6,8 @@ Usage: layering.py ROOT PROGRAM...   (the programs of the suite, from its one li
 
 common/ is one folder per concern, each its own library, lowest first:
 threads, text (the text layer), geometry, formats, stacking, program (the
-kit of our programs). A folder's sources include in quotes only their own
+kit of our programs); pictures (SVG pictures) builds on threads and text
+alone. A folder's sources include in quotes only their own
 folder's headers and the public headers of the folders it builds on (the
 text layer's also its own text/internal/). The public headers of the kit are
 included by their folder's name ("program/run.h"), every other public header
@@ -32,6 +33,7 @@ LAYERS = {
     "formats": ("threads", "text", "geometry"),
     "stacking": ("threads", "text", "geometry", "formats"),
     "program": ("threads", "text", "geometry", "formats", "stacking"),
+    "pictures": ("threads", "text"),
 }
 BY_FOLDER = ("program",)  # public headers named with their folder
 
@@ -118,7 +120,8 @@ def self_test():
                                           "common/stacking/stacking.cpp": '#include "lattice.h"\n#include "textio.h"\n'},
          []),
         ("a folder outside the layers", {"common/misc/x.h": ""},
-         ["common/misc is not a folder of the layers (threads, text, geometry, formats, stacking, program)"]),
+         ["common/misc is not a folder of the layers (threads, text, geometry, formats, stacking, program, "
+          "pictures)"]),
     ]
     failures = 0
     for name, files, expected in cases:

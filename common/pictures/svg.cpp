@@ -8,7 +8,7 @@
 
 #include "textio.h"  // write_formatted
 
-namespace latticefit::svg {
+namespace svg {
 
 std::string fixed(double v, int decimals) {
   char buf[64];
@@ -60,6 +60,31 @@ std::string open(double w, double h, const std::string& attributes) {
          "\" fill=\"#ffffff\"/>\n";
 }
 
+std::string text(double x, double y, const std::string& s, const std::string& extra) {
+  return "<text x=\"" + fixed(x) + "\" y=\"" + fixed(y) + "\"" + extra + ">" + escape(s) + "</text>\n";
+}
+
+std::string line(double x1, double y1, double x2, double y2, const std::string& stroke) {
+  return "<line x1=\"" + fixed(x1) + "\" y1=\"" + fixed(y1) + "\" x2=\"" + fixed(x2) + "\" y2=\"" + fixed(y2) +
+         "\" stroke=\"" + stroke + "\" stroke-width=\"1\"/>\n";
+}
+
+std::string colour_bar(const std::string& id, double left, double width, double top, double bottom, const Axis& axis,
+                       const std::string& caption) {
+  std::string s = "<defs><linearGradient id=\"" + id + "\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
+  for (int k = 0; k <= 8; ++k) s += "<stop offset=\"" + fixed(k / 8.0) + "\" stop-color=\"" + ramp(k / 8.0) + "\"/>";
+  s += "</linearGradient></defs>\n";
+  s += "<g id=\"legend\">\n<rect x=\"" + fixed(left) + "\" y=\"" + fixed(top) + "\" width=\"" + fixed(width) +
+       "\" height=\"" + fixed(bottom - top) + "\" fill=\"url(#" + id + ")\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
+  for (double t : axis.ticks) {
+    const double py = axis.position(t, bottom, top);
+    s += line(left + width, py, left + width + 5, py);
+    s += text(left + width + 8, py + 4, fixed(t), " font-size=\"11\"");
+  }
+  s += text(left + width / 2, top - 10, caption, " font-size=\"12\" text-anchor=\"middle\"");
+  return s + "</g>\n";
+}
+
 std::string close() { return "</svg>\n"; }
 
 void write(int unit, const std::string& document) {
@@ -73,4 +98,4 @@ void write(int unit, const std::string& document) {
   }
 }
 
-}  // namespace latticefit::svg
+}  // namespace svg
