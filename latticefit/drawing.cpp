@@ -8,12 +8,14 @@
 #include <vector>     // atoms
 
 #include "svg.h"
+#include "view.h"  // the stacked cell's plane on the picture
 
 namespace latticefit {
 namespace {
 
 using svg::fixed;
 using svg::text;
+using svg::View;
 
 constexpr double kWidth = 760, kHeight = 640;
 constexpr double kLeft = 30, kRight = 560, kTop = 60, kBottom = 560;
@@ -64,11 +66,6 @@ Mat2 unit_cell(const IMat2& P, const Mat2& M) {
   return {i11 * M.a + i12 * M.c, i11 * M.b + i12 * M.d, i21 * M.a + i22 * M.c, i21 * M.b + i22 * M.d};
 }
 
-struct View {
-  double scale, ox, oy;
-  std::string point(double x, double y) const { return fixed(ox + scale * x) + "," + fixed(oy - scale * y); }
-};
-
 std::string parallelogram(const View& v, const Mat2& m, const std::string& attributes) {
   return "<polygon points=\"" + v.point(0, 0) + " " + v.point(m.a, m.b) + " " + v.point(m.a + m.c, m.b + m.d) + " " +
          v.point(m.c, m.d) + "\" fill=\"none\"" + attributes + "/>\n";
@@ -99,9 +96,7 @@ std::string drawing_svg(const Inputs& in, const Match& m, std::size_t n) {
     for (const auto& [x, y] : {std::pair{c->a, c->b}, std::pair{c->c, c->d}, std::pair{c->a + c->c, c->b + c->d}}) {
       xlo = std::min(xlo, x), xhi = std::max(xhi, x), ylo = std::min(ylo, y), yhi = std::max(yhi, y);
     }
-  const double scale = std::min((kRight - kLeft) / (xhi - xlo), (kBottom - kTop) / (yhi - ylo));
-  const View v{scale, kLeft - scale * xlo + ((kRight - kLeft) - scale * (xhi - xlo)) / 2,
-               kBottom + scale * ylo - ((kBottom - kTop) - scale * (yhi - ylo)) / 2};
+  const View v = svg::fitted(xlo, xhi, ylo, yhi, kLeft, kRight, kTop, kBottom);
 
   std::string s = svg::open(kWidth, kHeight,
                             " data-scale=\"" + fixed(v.scale, 4) + "\" data-origin-x=\"" + fixed(v.ox, 4) +

@@ -28,7 +28,7 @@ int scan(const program::Arguments& given) {
   auto points = shiftscan::grid(cell.cell, o.n, o.m);
   if (!points) throw shiftscan::FileError{"shiftscan: the grid over the registry cell is too fine for exact shifts"};
   for (const auto& line : shiftscan::pair_warnings(layers, o.supercell_a, o.supercell_b)) textio::warn(line);
-  shiftscan::write_scan(o, layers, *points);
+  shiftscan::write_scan(o, layers, cell, *points);
   for (const auto& line : shiftscan::report(o, layers, cell, points->size())) print(line);
   return 0;
 }

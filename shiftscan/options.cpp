@@ -2,7 +2,9 @@
 
 #include <filesystem>   // where --images lies
 #include <string_view>  // the grid's edges
+#include <utility>      // pair
 
+#include "output_place.h"     // outputs compared as files
 #include "program/console.h"  // with_exit_status
 #include "textio.h"   // the number grammar
 
@@ -40,6 +42,8 @@ const program::Table& option_table() {
           {"-o, --out", Kind::Text, "DIR", {"DIR/shift_<i>_<j>/POSCAR and DIR/shifts.csv", "(default shifts); DIR must not exist yet"}},
           {"--force", Kind::Flag, {}, {"replace DIR when it holds an earlier scan"}},
           {"--images", Kind::Text, "FILE", {"also every shift as one frame of a multi-frame", "file in the XDATCAR layout"}},
+          {"--plot", Kind::Text, "FILE", {"also the registry map, an SVG picture: the cell", "scanned, one tile per image coloured by its",
+                                          "closest A-B distance and labelled with its registry"}},
       },
       console::with_exit_status("\n"),
       24,
@@ -96,6 +100,8 @@ Options options_of(const program::Arguments& given) {
   if (given.has("--out") && o.out.empty()) program::refuse_value("--out", "a directory", o.out);
   o.images = given.text("--images");
   if (given.has("--images") && o.images.empty()) program::refuse_value("--images", "a file name", o.images);
+  o.plot = given.text("--plot");
+  if (given.has("--plot") && (o.plot.empty() || o.plot == "-")) program::refuse_value("--plot", "a file name", o.plot);
   o.force = given.has("--force");
   if (given.files.size() != 2)
     throw BadArgument("expected SUPERCELL_A SUPERCELL_B, got " + std::to_string(given.files.size()) + " argument(s)");
@@ -109,9 +115,12 @@ Options options_of(const program::Arguments& given) {
   if (o.over_given && o.over == Options::Over::Registry && o.tran_a.empty())
     throw BadArgument("--over registry needs the matrices of the pair: --tran TRAN_A TRAN_B");
   if (o.tran_a.empty()) o.over = Options::Over::Supercell;
-  if (!o.images.empty() && within(o.images, o.out))
-    throw BadArgument("--images " + o.images + " lies in the scan directory " + o.out +
-                      ", which is built anew and put in place whole; name a file outside it");
+  for (const auto& [option, file] : {std::pair{"--images", o.images}, std::pair{"--plot", o.plot}})
+    if (!file.empty() && within(file, o.out))
+      throw BadArgument(std::string(option) + " " + file + " lies in the scan directory " + o.out +
+                        ", which is built anew and put in place whole; name a file outside it");
+  if (!o.images.empty() && !o.plot.empty() && output_place::same_file(o.plot, o.images))
+    throw BadArgument("--plot and --images name the same file");
   return o;
 }
 

@@ -21,6 +21,7 @@ struct Options {
   std::string tran_a, tran_b;   // both empty without --tran
   std::string out = "shifts";   // the scan directory
   std::string images;           // the multi-frame file, empty for none
+  std::string plot;             // the registry map (SVG), empty for none
   bool force = false;           // replace an earlier scan in out
 };
 

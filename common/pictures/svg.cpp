@@ -70,7 +70,7 @@ std::string line(double x1, double y1, double x2, double y2, const std::string& 
 }
 
 std::string colour_bar(const std::string& id, double left, double width, double top, double bottom, const Axis& axis,
-                       const std::string& caption) {
+                       const std::string& caption, int decimals) {
   std::string s = "<defs><linearGradient id=\"" + id + "\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
   for (int k = 0; k <= 8; ++k) s += "<stop offset=\"" + fixed(k / 8.0) + "\" stop-color=\"" + ramp(k / 8.0) + "\"/>";
   s += "</linearGradient></defs>\n";
@@ -79,7 +79,7 @@ std::string colour_bar(const std::string& id, double left, double width, double 
   for (double t : axis.ticks) {
     const double py = axis.position(t, bottom, top);
     s += line(left + width, py, left + width + 5, py);
-    s += text(left + width + 8, py + 4, fixed(t), " font-size=\"11\"");
+    s += text(left + width + 8, py + 4, fixed(t, decimals), " font-size=\"11\"");
   }
   s += text(left + width / 2, top - 10, caption, " font-size=\"12\" text-anchor=\"middle\"");
   return s + "</g>\n";

@@ -33,9 +33,10 @@ std::string line(double x1, double y1, double x2, double y2, const std::string& 
 
 // A vertical colour bar of the ramp from axis.lo at bottom to axis.hi at
 // top, left to left + width, with the axis' ticks numbered on its right and
-// caption above it: the gradient `id` and the group "legend".
+// caption above it, the numbers with `decimals` digits after the point:
+// the gradient `id` and the group "legend".
 std::string colour_bar(const std::string& id, double left, double width, double top, double bottom, const Axis& axis,
-                       const std::string& caption);
+                       const std::string& caption, int decimals = 2);
 
 // The end of a document.
 std::string close();

@@ -46,6 +46,7 @@ inline constexpr int kTranB = kMatrixB;       // TRAN_B
 inline constexpr int kImage = 21;             // the current shift_<i>_<j>/POSCAR
 inline constexpr int kTable = 22;             // shifts.csv
 inline constexpr int kFrames = 23;            // the multi-frame file
+inline constexpr int kMap = 24;               // the registry map of --plot
 }  // namespace shiftscan
 
 }  // namespace channels

@@ -581,6 +581,9 @@ CASES = [
       for prog in ("cellgrow", "latticefit", "shiftscan")],
     case("shiftscan_frames_dev_full", "shiftscan", args=SHIFTSCAN_FRAMES, setup=symlink("/dev/full", "frames"),
          stderr="shiftscan: cannot write frames: error during write", keep=0, status=1),
+    case("shiftscan_map_dev_full", "shiftscan", args=SHIFTSCAN_FRAMES[:-2] + ["--plot", "map.svg"],
+         setup=symlink("/dev/full", "map.svg"), stderr="shiftscan: cannot write map.svg: error during write", keep=0,
+         status=1),
 
     # ---- records that never end --------------------------------------------------
     case("cellfit_input_endless_record", "cellfit", setup=symlink("/dev/zero", "02_Graphene_POSCAR"),

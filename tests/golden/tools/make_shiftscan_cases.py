@@ -127,6 +127,15 @@ CASES_TABLE = {
                                       PAIR, None, None),
     "bad_args_images_in_scan_dir": (homobilayer(), PAIR + ["-o", "scan", "--images", "./scan/frames.xdatcar"],
                                     None, None),
+    # the registry map: the registry cell of the example pair, and B's whole supercell without the matrices
+    "plot_graphene_mos2_3x3": (demo_pair(), PAIR + ["--tran", "TRAN_A1", "TRAN_B1", "--grid", "3x3", "--plot",
+                                                    "map.svg"], None, None),
+    "plot_over_supercell": (demo_pair(), PAIR + ["--grid", "3x2", "--plot", "map.svg"], None, None),
+    # a map that cannot be written: one line, exit 1, no scan and no map left
+    "plot_unwritable": (homobilayer(), PAIR + ["--grid", "1", "--plot", "no_such_dir/map.svg"], None, None),
+    "bad_args_plot_stdout": (homobilayer(), PAIR + ["--plot", "-"], None, None),
+    "bad_args_plot_in_scan_dir": (homobilayer(), PAIR + ["-o", "scan", "--plot", "scan/map.svg"], None, None),
+    "bad_args_plot_images_one_file": (homobilayer(), PAIR + ["--images", "frames", "--plot", "./frames"], None, None),
     "bad_args_negative_distance": ({}, ["A", "B", "--vacuum", "15", "--distance", "-1"], None, None),
     # a mistyped long option: the one meant named, exit 2
     "bad_args_mistyped_option": ({}, ["A", "B", "--vacum", "15", "--distance", "3.3"], None, None),
