@@ -22,114 +22,22 @@ import math
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from rendering import PictureWrong, around, check, chromium_or_exit, legend_not_blank, near, picture_size, \
+    ramp, render, root_attributes  # noqa: E402
+
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 CELLS = ["02_Graphene_POSCAR", "02_MoS2_POSCAR"]
-# The colour ramp of latticefit/svg.h, from |twist| 0 to the bar's top.
-RAMP = [(68, 1, 84), (59, 82, 139), (33, 145, 140), (94, 201, 98), (253, 231, 37)]
-
-
-class PictureWrong(Exception):
-    pass
-
-
-def check(ok, what):
-    if not ok:
-        raise PictureWrong(what)
-
-
-def read_png(path):
-    """(width, height, rows of (r, g, b)) of an 8-bit RGB or RGBA PNG."""
-    data = open(path, "rb").read()
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path}: not a PNG")
-    pos, idat, width = 8, b"", None
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            check(depth == 8 and colour in (2, 6) and interlace == 0, f"{path}: PNG kind {depth}/{colour}/{interlace}")
-            bpp = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
-        prev = line
-    return width, height, rows
-
-
-def render(chromium, svg, width, height):
-    png = svg[:-4] + ".png"
-    subprocess.run([chromium, "--headless", "--disable-gpu", "--no-sandbox", "--hide-scrollbars",
-                    f"--screenshot={png}", f"--window-size={width},{height}", "file://" + os.path.abspath(svg)],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-    w, h, rows = read_png(png)
-    check((w, h) == (width, height), f"{png}: {w}x{h}, not {width}x{height}")
-    # Chromium's page for a document it cannot parse: a pink box of errors.
-    pink = sum(1 for row in rows for p in row if abs(p[0] - 255) < 4 and abs(p[1] - 221) < 6 and abs(p[2] - 221) < 6)
-    check(pink < 200, f"{svg}: Chromium shows its error page ({pink} pixels of its box)")
-    return rows
-
-
-def root_attributes(svg):
-    text = open(svg, encoding="utf-8").read()
-    root = re.search(r"<svg [^>]*>", text).group(0)
-    return {k: v for k, v in re.findall(r'data-([a-z-]+)="([^"]*)"', root)}, text
-
-
-def ramp(t):
-    t = min(max(t, 0.0), 1.0) * (len(RAMP) - 1)
-    k = min(int(math.floor(t)), len(RAMP) - 2)
-    f = t - k
-    return tuple(round(p + f * (q - p)) for p, q in zip(RAMP[k], RAMP[k + 1]))
-
-
-def near(p, q, tol):
-    return all(abs(a - b) <= tol for a, b in zip(p, q))
-
-
-def around(rows, x, y, r):
-    return [rows[j][i] for j in range(int(y) - r, int(y) + r + 1) for i in range(int(x) - r, int(x) + r + 1)
-            if 0 <= j < len(rows) and 0 <= i < len(rows[0])]
-
-
-def legend_not_blank(rows, box, what):
-    x, y, w, h = (float(v) for v in box.split())
-    pixels = [rows[j][i] for j in range(int(y), int(y + h)) for i in range(int(x), int(x + w))]
-    inked = [p for p in pixels if not near(p, (255, 255, 255), 10)]
-    colours = {tuple(c // 32 for c in p) for p in inked}
-    check(len(inked) > 0.02 * len(pixels) and len(colours) >= 3,
-          f"{what}: the legend is blank ({len(inked)} of {len(pixels)} pixels inked, {len(colours)} colours)")
 
 
 def check_plot(chromium, svg, row):
     data, text = root_attributes(svg)
-    width, height = (int(v) for v in re.search(r'<svg [^>]*width="(\d+)" height="(\d+)"', text).groups())
+    width, height = picture_size(text)
     rows = render(chromium, svg, width, height)
     atoms = int(row["atoms_a"]) + int(row["atoms_b"])
     mismatch = float(row["strain_max"]) * 100.0
@@ -146,7 +54,7 @@ def check_plot(chromium, svg, row):
 
 def check_draw(chromium, svg, row):
     data, text = root_attributes(svg)
-    width, height = (int(v) for v in re.search(r'<svg [^>]*width="(\d+)" height="(\d+)"', text).groups())
+    width, height = picture_size(text)
     rows = render(chromium, svg, width, height)
 
     def standard(l1, l2, angle):
@@ -174,9 +82,7 @@ def check_draw(chromium, svg, row):
 def main():
     case = sys.argv[1]
     programs = dict(a.split("=", 1) for a in sys.argv[2:])
-    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-    if not chromium:
-        sys.exit("chromium is missing (tools/deps --test installs it)")
+    chromium = chromium_or_exit()
     with tempfile.TemporaryDirectory() as d:
         for c in CELLS:
             shutil.copy(os.path.join(EXAMPLES, c), d)
