@@ -28,8 +28,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from rendering import PictureWrong, around, check, chromium_or_exit, legend_not_blank, near, picture_size, \
-    ramp, render, root_attributes  # noqa: E402
+from rendering import around, caught_unclosed, check, chromium_or_exit, legend_not_blank, near, picture_size, ramp, \
+    render, root_attributes, run_case  # noqa: E402
 
 EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 CELLS = ["02_Graphene_POSCAR", "02_MoS2_POSCAR"]
@@ -91,27 +91,9 @@ def main():
         with open(os.path.join(d, "m.csv"), newline="") as f:
             row = next(csv.DictReader(f))
         plot, draw = os.path.join(d, "plot.svg"), os.path.join(d, "draw.svg")
-        try:
-            if case == "plot":
-                check_plot(chromium, plot, row)
-            elif case == "draw":
-                check_draw(chromium, draw, row)
-            elif case == "broken_svg":
-                broken = os.path.join(d, "broken.svg")
-                lines = open(draw, encoding="utf-8").read().splitlines(keepends=True)
-                check(lines[-1] == "</svg>\n", "draw.svg does not end with its root's end tag")
-                open(broken, "w", encoding="utf-8").writelines(lines[:-1])
-                try:
-                    check_draw(chromium, broken, row)
-                except PictureWrong as e:
-                    print(f"broken_svg: detected as it should be: {e}")
-                else:
-                    sys.exit("broken_svg: a picture with its root element unclosed passed the checks")
-            else:
-                sys.exit(f"unknown case {case}")
-        except PictureWrong as e:
-            sys.exit(str(e))
-    print(f"{case}: ok")
+        run_case(case, {"plot": lambda: check_plot(chromium, plot, row),
+                        "draw": lambda: check_draw(chromium, draw, row),
+                        "broken_svg": lambda: caught_unclosed(draw, lambda broken: check_draw(chromium, broken, row))})
 
 
 if __name__ == "__main__":

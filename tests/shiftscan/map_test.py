@@ -32,8 +32,8 @@ from math import gcd
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from rendering import PictureWrong, around, check, chromium_or_exit, legend_not_blank, near, picture_size, \
-    ramp, render, root_attributes  # noqa: E402
+from rendering import around, caught_unclosed, check, chromium_or_exit, legend_not_blank, near, picture_size, ramp, \
+    render, root_attributes, run_case  # noqa: E402
 
 try:
     import ase.io
@@ -156,27 +156,13 @@ def main():
         plane = lambda f1, f2: (f1 * cell[0][0] + f2 * cell[1][0], f1 * cell[0][1] + f2 * cell[1][1])
         n_m = (3, 2) if case == "supercell" else (6, 6)
         svg = os.path.join(d, "map.svg")
-        try:
+        def picture(path):
             r1, r2, (n, m) = cell_vectors("supercell" if case == "supercell" else "registry", run.stdout, n_m)
             check(len(rows) == n * m, f"{len(rows)} images, not {n * m}")
-            if case in ("registry", "supercell"):
-                check_map(chromium, svg, rows, plane, r1, r2, n, m)
-            elif case == "broken_svg":
-                broken = os.path.join(d, "broken.svg")
-                lines = open(svg, encoding="utf-8").read().splitlines(keepends=True)
-                check(lines[-1] == "</svg>\n", "map.svg does not end with its root's end tag")
-                open(broken, "w", encoding="utf-8").writelines(lines[:-1])
-                try:
-                    check_map(chromium, broken, rows, plane, r1, r2, n, m)
-                except PictureWrong as e:
-                    print(f"broken_svg: detected as it should be: {e}")
-                else:
-                    sys.exit("broken_svg: a map with its root element unclosed passed the checks")
-            else:
-                sys.exit(f"unknown case {case}")
-        except PictureWrong as e:
-            sys.exit(str(e))
-    print(f"{case}: ok")
+            check_map(chromium, path, rows, plane, r1, r2, n, m)
+
+        run_case(case, {"registry": lambda: picture(svg), "supercell": lambda: picture(svg),
+                        "broken_svg": lambda: caught_unclosed(svg, picture)})
 
 
 if __name__ == "__main__":

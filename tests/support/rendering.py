@@ -122,3 +122,33 @@ def legend_not_blank(rows, box, what):
 def picture_size(text):
     """(width, height) of the root element of an SVG document."""
     return tuple(int(v) for v in re.search(r'<svg [^>]*width="(\d+)" height="(\d+)"', text).groups())
+
+
+def caught_unclosed(svg, checks):
+    """The checks (a function of a picture's path) run on a copy of the
+    picture at svg with its root's end tag left off must fail; a pass ends
+    the test as a failure."""
+    broken = os.path.join(os.path.dirname(svg), "broken.svg")
+    with open(svg, encoding="utf-8") as f:
+        lines = f.read().splitlines(keepends=True)
+    check(lines[-1] == "</svg>\n", f"{svg} does not end with its root's end tag")
+    with open(broken, "w", encoding="utf-8") as f:
+        f.writelines(lines[:-1])
+    try:
+        checks(broken)
+    except PictureWrong as e:
+        print(f"broken_svg: detected as it should be: {e}")
+    else:
+        sys.exit("broken_svg: a picture with its root element unclosed passed the checks")
+
+
+def run_case(case, checks):
+    """Runs the checks of the case named, from a table of cases (name: a
+    function of no arguments); a wrong picture ends the test as a failure."""
+    if case not in checks:
+        sys.exit(f"unknown case {case}")
+    try:
+        checks[case]()
+    except PictureWrong as e:
+        sys.exit(str(e))
+    print(f"{case}: ok")
