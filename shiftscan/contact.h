@@ -28,7 +28,8 @@ inline constexpr const char* kHollow = "hollow";
 // (the upper layer), in the order of its file, "SPECIES:BELOW", the entries
 // joined by one space. For each atom of that species the atom of b nearest
 // in the plane (the part along v3, the normal, dropped; over the periodic
-// images, as closest_distance) is found; its species when that in-plane
+// images, as closest_distance; of atoms equally near, the first in b's
+// file) is found; its species when that in-plane
 // distance is below tolerance, else kHollow. When the atoms of one species
 // disagree, the distinct answers in the order of a's atoms, joined by "/".
 // Both tables in fractions of the cell with rows v1, v2, v3: "Mo:S S:Mo"
