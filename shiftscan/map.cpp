@@ -15,10 +15,12 @@ namespace {
 using svg::fixed;
 using svg::text;
 
-constexpr double kWidth = 780, kHeight = 660;
-constexpr double kLeft = 30, kRight = 600, kTop = 80, kBottom = 640;
-constexpr double kPad = 40;  // room inside the area for the vectors' names
-constexpr double kBarLeft = 660, kBarWidth = 20, kBarTop = 110, kBarBottom = 600;
+constexpr double kWidth = 900, kHeight = 660;
+constexpr double kLeft = 30, kRight = 720, kTop = 80, kBottom = 640;
+// Room inside the area for the vectors' names: a name may run 110 pixels
+// beside its arrow's tip, and sits a line above or below it.
+constexpr double kPadX = 120, kPadY = 40;
+constexpr double kBarLeft = 780, kBarWidth = 20, kBarTop = 110, kBarBottom = 600;
 
 // A point or vector of the plane, Angstrom or pixels.
 struct P {
@@ -98,7 +100,7 @@ std::string map_svg(const Options& o, const Layers& l, const ShiftCell& sc, cons
   double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
   for (P c : {r1, r2, r1 + r2})
     xlo = std::min(xlo, c.x), xhi = std::max(xhi, c.x), ylo = std::min(ylo, c.y), yhi = std::max(yhi, c.y);
-  const svg::View v = svg::fitted(xlo, xhi, ylo, yhi, kLeft + kPad, kRight - kPad, kTop + kPad, kBottom - kPad);
+  const svg::View v = svg::fitted(xlo, xhi, ylo, yhi, kLeft + kPadX, kRight - kPadX, kTop + kPadY, kBottom - kPadY);
   const double scale = v.scale;
 
   const svg::Axis c = distance_axis(rows);
