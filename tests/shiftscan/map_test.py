@@ -137,7 +137,7 @@ def check_map(chromium, svg, rows, plane, r1, r2, n, m):
         check(ink >= 3, f"map: the label of tile {i},{j} ({r['registry']}) is blank ({ink} pixels inked)")
     for name, (f1, f2) in (("vector 1", r1), ("vector 2", r2)):
         px, py = pixel(float(f1), float(f2))
-        darkest = min(max(p) for p in around(pixels, px, py, 2))
+        darkest = min(max(p) for p in around(pixels, px, py, 3))  # the head is thin at its very point
         check(darkest < 50, f"map: no arrow tip at the cell's {name} ({px:.1f}, {py:.1f}): darkest {darkest}")
     legend_not_blank(pixels, data["legend"], "map")
 
