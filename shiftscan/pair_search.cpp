@@ -77,6 +77,7 @@ class Bins {
     // distance, which grow with the coordinates, the cell and its skew.
     const double slack = 1e-9 * (1.0 + largest) * size * skew;
     if (!(slack < 1e-3 * size)) return;  // coordinates too far out to bin
+    slack_ = slack;
     const double cap = std::max<double>(8.0, 2.0 * static_cast<double>(b.size()));
     std::array<double, 3> delta{}, want{1.0, 1.0, 1.0};
     double product = 1.0;
@@ -89,66 +90,102 @@ class Bins {
       const double f = std::pow(cap / product, 1.0 / dims);
       for (int i = 0; i < dims; ++i) want[i] = std::max(1.0, std::floor(want[i] * f));
     }
+    screened_ = true;
     for (int i = 0; i < dims; ++i) {
       n_[i] = static_cast<std::size_t>(want[i]);
       const double r = std::ceil(delta[i] * want[i]);  // bins a point within delta[i] may lie away
       all_[i] = !(2.0 * r + 1.0 <= want[i]);
       reach_[i] = all_[i] ? 0 : static_cast<std::size_t>(r);
+      screened_ = screened_ && !all_[i];
     }
     std::vector<std::size_t> bin_of_row(b.size());
+    std::vector<Vec3> inside(b.size());
     start_.assign(n_[0] * n_[1] * n_[2] + 1, 0);
     for (std::size_t j = 0; j < b.size(); ++j) {
-      const Vec3 g = cell.short_fractions(b[j]);
+      inside[j] = wrapped(cell.short_fractions(b[j]));
       for (int i = 0; i < dims; ++i)
-        if (!std::isfinite(g[i])) return;
-      bin_of_row[j] = index(bin_of(g));
+        if (!std::isfinite(inside[j][i])) return;
+      bin_of_row[j] = index(bin_of(inside[j]));
       ++start_[bin_of_row[j] + 1];
     }
     for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
     rows_.resize(b.size());
+    inside_.resize(b.size());
     std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
-    for (std::size_t j = 0; j < b.size(); ++j) rows_[next[bin_of_row[j]]++] = j;  // in b's order within a bin
+    for (std::size_t j = 0; j < b.size(); ++j) {  // in b's order within a bin
+      inside_[next[bin_of_row[j]]] = inside[j];
+      rows_[next[bin_of_row[j]]++] = j;
+    }
     usable_ = true;
   }
 
   bool usable() const { return usable_; }
 
   // visit(j) for the atoms j of b in the bins around p; every atom of b when
-  // p's fractions are not finite.
+  // p's fractions are not finite. When no axis takes every bin, each bin
+  // visited stands for one image of its atoms (the bins past an end of an
+  // axis for those one cell on), and an atom whose image there lies farther
+  // from p than radius (with the margin) is passed over: an atom within
+  // radius is visited through the bin of its nearest image. radius may shrink
+  // between visits.
   template <class Visit>
-  void each_near(const Vec3& p, const Visit& visit) const {
-    const Vec3 g = cell_.short_fractions(p);
+  void each_near(const Vec3& p, const double& radius, const Visit& visit) const {
+    const Vec3 g = wrapped(cell_.short_fractions(p));
     for (int i = 0; i < dims_; ++i)
       if (!std::isfinite(g[i])) {
         for (std::size_t j : rows_) visit(j);
         return;
       }
     const std::array<std::size_t, 3> at = bin_of(g);
+    const auto& u = cell_.short_basis().v;
     std::array<std::size_t, 3> count{}, c{};
+    std::array<double, 3> shift{};
     for (int i = 0; i < 3; ++i) count[i] = all_[i] ? n_[i] : 2 * reach_[i] + 1;
-    auto axis = [&](int i, std::size_t k) {  // the k-th bin along axis i
-      return all_[i] ? k : (at[i] + n_[i] - reach_[i] + k) % n_[i];
+    // The k-th bin along axis i, and the image its atoms stand for there.
+    auto axis = [&](int i, std::size_t k) {
+      if (all_[i]) {
+        c[i] = k;
+        return;
+      }
+      const std::size_t unwrapped = at[i] + n_[i] - reach_[i] + k;  // n_[i] past the bin at the start
+      c[i] = unwrapped % n_[i];
+      shift[i] = static_cast<double>(unwrapped / n_[i]) - 1.0;
     };
     for (std::size_t k0 = 0; k0 < count[0]; ++k0) {
-      c[0] = axis(0, k0);
+      axis(0, k0);
       for (std::size_t k1 = 0; k1 < count[1]; ++k1) {
-        c[1] = axis(1, k1);
+        axis(1, k1);
         for (std::size_t k2 = 0; k2 < count[2]; ++k2) {
-          c[2] = axis(2, k2);
+          axis(2, k2);
           const std::size_t bin = index(c);
-          for (std::size_t k = start_[bin]; k < start_[bin + 1]; ++k) visit(rows_[k]);
+          for (std::size_t k = start_[bin]; k < start_[bin + 1]; ++k) {
+            if (screened_) {
+              Vec3 w{};
+              for (int i = 0; i < dims_; ++i) {
+                const double f = inside_[k][i] + shift[i] - g[i];
+                for (int x = 0; x < 3; ++x) w[x] += f * u[i][x];
+              }
+              const double reach = radius + slack_;
+              if (lattice::dot(w, w) > reach * reach) continue;
+            }
+            visit(rows_[k]);
+          }
         }
       }
     }
   }
 
  private:
-  std::array<std::size_t, 3> bin_of(const Vec3& g) const {
+  // Fractions brought into [0, 1].
+  static Vec3 wrapped(Vec3 g) {
+    for (double& x : g) x -= std::floor(x);
+    return g;
+  }
+
+  std::array<std::size_t, 3> bin_of(const Vec3& w) const {
     std::array<std::size_t, 3> c{};
-    for (int i = 0; i < dims_; ++i) {
-      const double w = g[i] - std::floor(g[i]);  // in [0, 1]
-      c[i] = std::min(n_[i] - 1, static_cast<std::size_t>(w * static_cast<double>(n_[i])));
-    }
+    for (int i = 0; i < dims_; ++i)
+      c[i] = std::min(n_[i] - 1, static_cast<std::size_t>(w[i] * static_cast<double>(n_[i])));
     return c;
   }
 
@@ -159,6 +196,9 @@ class Bins {
   std::array<std::size_t, 3> n_{1, 1, 1}, reach_{};
   std::array<bool, 3> all_{true, true, true};
   std::vector<std::size_t> start_, rows_;  // rows_[start_[k] .. start_[k + 1]): the atoms of bin k
+  std::vector<Vec3> inside_;               // their fractions along the short basis, in [0, 1]
+  double slack_ = 0.0;                     // the margin of a distance, far above its rounding
+  bool screened_ = false;                  // no axis takes every bin: each bin is one image
   bool usable_ = false;
 };
 
@@ -186,11 +226,11 @@ double least_squared(std::span<const Vec3> a, std::span<const Vec3> b, const Per
   if (!bins.usable()) return least_squared_all_pairs(a, b, cell);
   std::vector<double> least((a.size() + kRowsPerTask - 1) / kRowsPerTask, bound);
   in_tasks(a.size(), [&](std::size_t t, std::size_t begin, std::size_t end) {
-    double best = bound;
+    double best = bound, radius = std::sqrt(bound);
     for (std::size_t i = begin; i < end; ++i)
-      bins.each_near(a[i], [&](std::size_t j) {
+      bins.each_near(a[i], radius, [&](std::size_t j) {
         double sum = cell.squared(a[i], b[j], false);
-        if (sum < best) best = sum;
+        if (sum < best) best = sum, radius = std::sqrt(sum);
       });
     least[t] = best;
   });
@@ -210,7 +250,7 @@ std::vector<std::size_t> nearest_within(std::span<const Vec3> a, std::span<const
     for (std::size_t i = begin; i < end; ++i) {
       double best = std::numeric_limits<double>::infinity();
       std::size_t nearest = kNoAtom;
-      bins.each_near(a[i], [&](std::size_t j) {
+      bins.each_near(a[i], tolerance, [&](std::size_t j) {
         double sum = cell.squared(a[i], b[j], true);
         if (sum < best || (sum == best && j < nearest)) best = sum, nearest = j;
       });
