@@ -39,7 +39,9 @@ double largest_coordinate(std::span<const Vec3> a, std::span<const Vec3> b) {
   return m;
 }
 
-// Runs job(begin, end) on consecutive rows [0, n) in tasks of the crew.
+// Runs job(t, begin, end) for task t of the consecutive rows [0, n), in
+// tasks of kRowsPerTask rows on the crew: the tasks do not depend on the
+// number of threads.
 template <class Job>
 void in_tasks(std::size_t n, const Job& job) {
   const std::size_t tasks = (n + kRowsPerTask - 1) / kRowsPerTask;
