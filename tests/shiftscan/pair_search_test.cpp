@@ -39,8 +39,8 @@ struct Numbers {
 };
 
 // n atoms at random fractions, the third in [z0, z0 + dz).
-Rows scattered(std::size_t n, double z0, double dz, std::uint64_t seed) {
-  Numbers r{seed};
+Rows scattered(std::size_t n, double z0, double dz, std::uint64_t first) {
+  Numbers r{first};
   Rows out;
   for (std::size_t k = 0; k < n; ++k) {
     const double x = r.next(), y = r.next();
