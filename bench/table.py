@@ -97,6 +97,19 @@ def main():
     rows.append((f"cellgrow {nb}-atom cell, unit matrix", f"{grow:.3f} s", f"plystak {na}+{nb} atoms {stack:.3f} s",
                  f"{grow / stack:.2f}x plystak", "<= 1x plystak", verdict(grow <= stack)))
 
+    scan = os.path.join(res, "scan.json")
+    if os.path.exists(scan):
+        t, floor, one_core = hyperfine(scan)
+        (before,) = hyperfine(os.path.join(res, "scan-all-pairs.json"))
+        with open(os.path.join(res, "scan-atoms.txt")) as f:
+            label = f"shiftscan twisted bilayer {int(f.read())} atoms, 6x6"
+        rows.append((label + ": time", f"{t:.3f} s", f"contact over all pairs {before:.2f} s",
+                     f"{before / t:.0f}x faster", "", ""))
+        rows.append((label + ": beside its images", f"{t:.3f} s", f"without the contact {floor:.3f} s",
+                     f"{t / floor:.2f}x", "", ""))
+        rows.append((label + ": one core", f"{one_core:.3f} s", f"all cores {t:.3f} s", f"{one_core / t:.2f}x",
+                     "", ""))
+
     m = micro(os.path.join(res, "micro.json"))
     pairs = [
         ("list-directed double field", "BM_ListDouble_textio", "BM_ListDouble_snprintf", 2.0),

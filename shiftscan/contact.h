@@ -14,7 +14,9 @@ namespace shiftscan {
 // fractions of the cell with rows v1, v2, v3, over the periodic images of
 // the cell. The in-plane vectors are first reduced to the shortest basis of
 // their lattice, so the nearest image and its neighbours along that basis
-// hold the answer even in a long, thin cell. Infinity when a table is empty.
+// hold the answer even in a long, thin cell (periodic.h). Infinity when a
+// table is empty. Found through cell lists (pair_search.h): the same double
+// as over all pairs, in time linear in the atoms.
 double closest_distance(std::span<const poscar::Vec3> a, std::span<const poscar::Vec3> b,
                         const poscar::Vec3& v1, const poscar::Vec3& v2, const poscar::Vec3& v3);
 
