@@ -20,7 +20,7 @@ namespace py = pybind11;
 
 namespace {
 
-py::tuple read_cell(const std::string& path) {
+py::tuple read_cell(const std::string& path, const std::string& program) {
   const ChannelsClosed closed;
   try {
     return cell_to(cell_file::read_cell(channels::cellgrow::kCellA, path));
@@ -29,7 +29,7 @@ py::tuple read_cell(const std::string& path) {
     // not the cell's.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0)
-      raise_os_error(std::string("cellgrow: ") + e.what());
+      raise_os_error(program + ": " + e.what());
     throw;
   }
 }
@@ -38,8 +38,12 @@ py::tuple read_cell(const std::string& path) {
 
 void def_cells(py::module_& m) {
   m.def(
-      "read_cell", [](const std::string& path) { return guarded("cellgrow", [&] { return read_cell(path); }); },
-      py::arg("path"), "The cell of a POSCAR file as the suite's programs read it.");
+      "read_cell",
+      [](const std::string& path, const std::string& program) {
+        return guarded(program, [&] { return read_cell(path, program); });
+      },
+      py::arg("path"), py::arg("program"),
+      "The cell of a POSCAR file as the suite's programs read it; problems in the words of `program`.");
   m.def(
       "length_factor",
       [](double scale, const std::vector<std::vector<double>>& rows) {

@@ -1,6 +1,7 @@
 // cellgrow's supercells from cells in memory: one supercell, both of a pair
 // (with the strain warning cellgrow prints), and a supercell written as
 // cellgrow writes it.
+#include <charconv>  // the decimals of a written number
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "problems.h"      // guarded, ChannelsClosed
 #include "stacking.h"      // mean_cell
 #include "strain_report.h"  // strain_warning
+#include "slices.h"        // for_slices
 #include "supercell.h"     // build, written_rows
 
 namespace pyext {
@@ -23,16 +25,31 @@ using namespace cellgrow;
 
 namespace {
 
-// A supercell as the cell its file holds: the title as the name, the
-// positions as written.
+// The value that a number written with 12 decimals (F16.12, or wider for
+// a value that needs it) reads back as: the correctly rounded decimal.
+double as_read_back(double v) {
+  char text[400];
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 12).ptr;
+  double back = v;
+  std::from_chars(text, end, back);
+  return back;
+}
+
+// A supercell as the cell its file holds, read back: the title as the name,
+// the scale, lattice and positions as written.
 poscar::Cell as_written(const Supercell& s) {
   poscar::Cell c;
   c.name = s.title;
-  c.scale = s.scale;
-  c.L = s.L;
+  c.scale = as_read_back(s.scale);
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j) c.L.v[k][j] = as_read_back(s.L.v[k][j]);
   c.species = s.species;
   c.counts = s.counts;
   c.frac = written_rows(s);
+  textio::for_slices(c.frac.size(), [&c](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
+      for (double& x : c.frac[i]) x = as_read_back(x);
+  });
   return c;
 }
 

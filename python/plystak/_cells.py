@@ -45,12 +45,13 @@ def _fractions(lattice, cartesian):
         return np.zeros_like(cartesian)
 
 
-def layer_of(obj, label):
+def layer_of(obj, label, program):
     """The Layer of an ASE Atoms, a pymatgen Structure or Lattice, or a POSCAR
-    path (str or os.PathLike)."""
+    path (str or os.PathLike), a file read with the problems in the words of
+    `program`."""
     if isinstance(obj, (str, os.PathLike)):
         path = os.fspath(obj)
-        return Layer(_plystak.read_cell(path), path, "file")
+        return Layer(_plystak.read_cell(path, program), path, "file")
     try:
         from ase import Atoms
     except ImportError:  # pragma: no cover - ASE is a requirement of the package

@@ -11,7 +11,7 @@ def read_poscar(path):
     periodic along all three vectors, its title's first word as
     info["poscar_title"]. A file that cannot be read raises OSError, a cell
     that the reader refuses ValueError, with the reader's message."""
-    return as_kind(_plystak.read_cell(os.fspath(path)), "ase")
+    return as_kind(_plystak.read_cell(os.fspath(path), "cellgrow"), "ase")
 
 
 def write_poscar(structure, path):
@@ -20,7 +20,7 @@ def write_poscar(structure, path):
     lattice and the fractional positions in F16.12 (wider where a value needs
     it), species and counts in runs of the atoms' order, "Direct". The file is
     replaced whole; a problem raises OSError with cellgrow's message."""
-    layer = layer_of(structure, os.fspath(path))
+    layer = layer_of(structure, os.fspath(path), "cellgrow")
     _plystak.write_supercell(layer.cell, os.fspath(path))
 
 
@@ -31,7 +31,7 @@ def supercell(structure, matrix, keep_orientation=False):
     the atoms inside, the images of each atom together, in the standard
     orientation unless keep_orientation is set. Returns the kind given (ASE
     Atoms for a path); write_poscar writes the bytes cellgrow writes."""
-    layer = layer_of(structure, "CELL")
+    layer = layer_of(structure, "CELL", "cellgrow")
     label = layer.label
     cell = _plystak.supercell(layer.cell, label, [list(r) for r in matrix], "TRAN", bool(keep_orientation))
     return as_kind(cell, layer.kind)

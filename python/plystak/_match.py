@@ -101,7 +101,7 @@ def match(a, b, max_strain=0.05, max_area=400, max_atoms=None, twist=None, max_l
     warnings it prints are given as PlystakWarning. The search runs without
     the interpreter's lock.
     """
-    la, lb = layer_of(a, "A"), layer_of(b, "B")
+    la, lb = layer_of(a, "A", "latticefit"), layer_of(b, "B", "latticefit")
     args = ["--max-strain", number("max_strain", max_strain), "--max-area", number("max_area", max_area),
             "--symprec", number("symprec", symprec), "--write", integer("write", write)]
     if max_atoms is not None:

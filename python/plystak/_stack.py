@@ -20,7 +20,7 @@ def _matrix(m):
 def _pair(a, b, match, strain_on, orientation):
     """Both supercells as cellgrow --pair writes them, the layers' kinds and
     the names of the matrices (as latticefit's files)."""
-    la, lb = layer_of(a, "A"), layer_of(b, "B")
+    la, lb = layer_of(a, "A", "cellgrow"), layer_of(b, "B", "cellgrow")
     if isinstance(match, Match):
         ma, mb = match.matrix_a, match.matrix_b
         names = (f"TRAN_A{match.n}", f"TRAN_B{match.n}")
