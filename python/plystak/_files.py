@@ -6,7 +6,7 @@ from ._cells import as_kind, layer_of
 
 
 def read_poscar(path):
-    """The cell of a POSCAR file read by the suite's cell reader (as latticefit
+    """The cell of the POSCAR file at path read by the suite's cell reader (as latticefit
     and cellgrow read it), as ASE Atoms: species and order as in the file,
     periodic along all three vectors, its title's first word as
     info["poscar_title"]. A file that cannot be read raises OSError, a cell
@@ -15,7 +15,8 @@ def read_poscar(path):
 
 
 def write_poscar(structure, path):
-    """Writes ASE Atoms or a pymatgen Structure as cellgrow writes a supercell:
+    """Writes structure (ASE Atoms or a pymatgen Structure) to the file at path
+    as cellgrow writes a supercell:
     the title (info["poscar_title"], else the formula), the scale 1, the
     lattice and the fractional positions in F16.12 (wider where a value needs
     it), species and counts in runs of the atoms' order, "Direct". The file is

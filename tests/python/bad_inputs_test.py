@@ -90,6 +90,7 @@ def rows(tmp):
          "shiftscan: --grid expects"),
         ("an over of nothing", lambda: list(plystak.scan(g, m, first, vacuum=15, distance=3, over="cell")), ValueError,
          "shiftscan: --over"),
+        ("a write that fails (a full device)", lambda: plystak.write_poscar(g, "/dev/full"), OSError, "cellgrow: "),
         ("a file into a missing folder", lambda: plystak.write_poscar(g, os.path.join(tmp, "no", "POSCAR")), OSError,
          "cellgrow: "),
     ]

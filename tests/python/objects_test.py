@@ -10,6 +10,7 @@ files read by ASE, POSCAR files with the suite's reader and writer.
                 read_poscar gives the structure back; ASE reads what it wrote
   cif           a CIF file read by ASE matches as the structure it holds
   dataframe     to_dataframe holds every match's to_dict, in order
+  docstrings    help() of each function names every one of its arguments
 
 Usage: objects_test.py BUILD_DIR CHECK
 """
@@ -145,7 +146,20 @@ def dataframe(build, tmp):
     return problems
 
 
-CHECKS = {f.__name__: f for f in (round_trips, cellgrow, poscar, cif, dataframe)}
+def docstrings(build, tmp):
+    import inspect
+    import re
+    import plystak
+    problems = []
+    for f in (plystak.match, plystak.build, plystak.scan, plystak.supercell, plystak.read_poscar, plystak.write_poscar):
+        doc = inspect.getdoc(f) or ""
+        for name in inspect.signature(f).parameters:
+            if not re.search(rf"\b{name}\b", doc):
+                problems.append(f"help({f.__name__}) does not name its argument {name}")
+    return problems
+
+
+CHECKS = {f.__name__: f for f in (round_trips, cellgrow, poscar, cif, dataframe, docstrings)}
 
 
 def main(build, check):
