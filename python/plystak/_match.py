@@ -32,8 +32,7 @@ class Match:
 
     def __init__(self, columns, texts, over_primitive, primitive_cells):
         self._columns = tuple(columns)
-        for column, text in zip(columns, texts):
-            setattr(self, column, _value(column, text))
+        self.__dict__.update({column: _value(column, text) for column, text in zip(columns, texts)})
         self.over_primitive_a, self.over_primitive_b = over_primitive
         # The cells a matrix is over when it is over a primitive cell.
         self._primitive = tuple(cell if over else None for cell, over in zip(primitive_cells, over_primitive))
