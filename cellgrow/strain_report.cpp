@@ -77,15 +77,22 @@ void report_strain(const lattice::LatticeMatrix& LA, const lattice::LatticeMatri
                           {"principal strains of B:", eb.e1 * 100.0, " %", eb.e2 * 100.0, " %, shear", angle_t - angle_b,
                            " degrees"});
 
-  if (!misfit::beyond_misfit_limit(ea) && !misfit::beyond_misfit_limit(eb)) return;
+  if (const std::string warning = strain_warning(LA, LB, target); !warning.empty()) to_stderr("cellgrow: warning: " + warning);
+}
+
+std::string strain_warning(const lattice::LatticeMatrix& LA, const lattice::LatticeMatrix& LB,
+                           const lattice::LatticeMatrix& target) {
+  const lattice::Strain2 ea = lattice::strain(lattice::deformation(LA, target));
+  const lattice::Strain2 eb = lattice::strain(lattice::deformation(LB, target));
+  if (!misfit::beyond_misfit_limit(ea) && !misfit::beyond_misfit_limit(eb)) return {};
   std::string layers;
   for (const auto& [name, e] : {std::pair{"A", ea}, std::pair{"B", eb}}) {
     if (!misfit::beyond_misfit_limit(e)) continue;
     layers += std::string(layers.empty() ? "layer " : ", layer ") + name + (layers.empty() ? " is strained by " : " by ") +
               percent(e.e1) + " and " + percent(e.e2);
   }
-  to_stderr("cellgrow: warning: " + layers + " (principal strains, more than 10 %) on the way to the stacked cell; " +
-            cause(angle_a, angle_b));
+  return layers + " (principal strains, more than 10 %) on the way to the stacked cell; " +
+         cause(in_plane_angle(LA), in_plane_angle(LB));
 }
 
 }  // namespace cellgrow

@@ -3,6 +3,8 @@
 // layer takes all the strain, and the report of both.
 #pragma once
 
+#include <string>  // the warning
+
 #include "lattice.h"    // LatticeMatrix
 #include "options.h"    // StrainOn
 #include "supercell.h"  // Supercell
@@ -25,5 +27,11 @@ void take_in_plane(Supercell& strained, const lattice::LatticeMatrix& kept);
 // exceeds 10 % in size, naming the cause the cells show.
 void report_strain(const lattice::LatticeMatrix& LA, const lattice::LatticeMatrix& LB,
                    const lattice::LatticeMatrix& target);
+
+// The warning of report_strain without "cellgrow: warning: ", empty when no
+// principal strain of either layer on the way to `target` exceeds 10 % in
+// size.
+std::string strain_warning(const lattice::LatticeMatrix& LA, const lattice::LatticeMatrix& LB,
+                           const lattice::LatticeMatrix& target);
 
 }  // namespace cellgrow

@@ -143,6 +143,10 @@ void write_supercell(int unit, const Supercell& s) {
   poscar::write_species(unit, s.species);
   poscar::write_counts(unit, s.counts);
   poscar::write_mode(unit);
+  poscar::write_vectors(unit, written_rows(s));
+}
+
+poscar::Table written_rows(const Supercell& s) {
   poscar::Table rows(s.frac.size());
   textio::for_slices(rows.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
@@ -150,7 +154,7 @@ void write_supercell(int unit, const Supercell& s) {
       rows[i] = {wrap_written(p[0]), wrap_written(p[1]), s.vector3_kept ? p[2] : wrap_written(p[2])};
     }
   });
-  poscar::write_vectors(unit, rows);
+  return rows;
 }
 
 }  // namespace cellgrow

@@ -67,4 +67,8 @@ Supercell build(const Cell& cell, const Matrix& m, bool keep_orientation);
 // and counts as plystak writes them, the mode "Direct".
 void write_supercell(int unit, const Supercell& s);
 
+// The position rows write_supercell writes: in-plane coordinates (and
+// those along vector 3 unless it was kept) as wrap_written gives them.
+poscar::Table written_rows(const Supercell& s);
+
 }  // namespace cellgrow

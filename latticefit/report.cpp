@@ -69,13 +69,6 @@ std::string matrix_json(const IMat2& m) {
          std::to_string(m.d) + "]]";
 }
 
-// The fields of one match, in the order of the CSV columns.
-struct Field {
-  const char* name;
-  std::string text;
-  bool is_text = false;  // quoted in JSON
-};
-
 std::vector<Field> fields(const Match& m, std::size_t n, std::size_t written) {
   auto i = [](std::int64_t v) { return std::to_string(v); };
   const StackedCell& s = m.stacked;
@@ -138,6 +131,14 @@ std::vector<Field> fields(const Inputs* in, const Match& m, std::size_t n, std::
   }
   return f;
 }
+
+}  // namespace
+
+std::vector<Field> row_fields(const Inputs& in, const Match& m, std::size_t n, std::size_t written) {
+  return fields(&in, m, n, written);
+}
+
+namespace {
 
 void print_rows(const Inputs& in, const std::vector<Match>& rows, std::size_t count, std::size_t written) {
   // The counts as texts right-justified in their fields: they may pass 2^31.

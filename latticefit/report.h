@@ -40,6 +40,18 @@ void print_matches(const Inputs& in, const std::vector<Match>& matches, std::siz
 // looser strain limit.
 void print_misses(const Inputs& in, const std::vector<Match>& misses);
 
+// One field of a match's row: the CSV column's name and its text (numbers
+// as the shortest decimal that reads back as the value shown).
+struct Field {
+  const char* name;
+  std::string text;
+  bool is_text = false;  // quoted in JSON
+};
+
+// The fields of row n (1-based) in the order of the CSV columns, those of the
+// cell a row's matrices are over included when a cell was reduced.
+std::vector<Field> row_fields(const Inputs& in, const Match& m, std::size_t n, std::size_t written);
+
 // Every match as CSV records on a connected channel; when a cell was
 // reduced to its primitive cell, two more columns name the cell each row's
 // matrices are over.

@@ -42,9 +42,7 @@ void ask_triple(std::string_view prompt, poscar::Vec3& v) {
 // A negative vacuum or distance makes the layers overlap: refused before
 // any file is opened.
 void refuse_negative(double value, std::string_view what) {
-  if (value < 0.0)
-    textio::refuse("plystak: the " + std::string(what) + " " + textio::shortest_text(value) +
-                   " is negative, the layers would overlap; nothing written");
+  if (const std::string why = stacking::negative_height(value, what); !why.empty()) textio::refuse("plystak: " + why);
 }
 
 double ask(std::string_view prompt) {

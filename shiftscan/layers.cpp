@@ -46,9 +46,14 @@ poscar::Cell read_layer(int unit, const std::string& path) {
 Layers read_layers(const std::string& path_a, const std::string& path_b) {
   require_file(path_a);
   require_file(path_b);
+  poscar::Cell a = read_layer(channels::shiftscan::kLayerA, path_a);
+  return layers_of(std::move(a), read_layer(channels::shiftscan::kLayerB, path_b));
+}
+
+Layers layers_of(poscar::Cell a, poscar::Cell b) {
   Layers l;
-  l.A_read = read_layer(channels::shiftscan::kLayerA, path_a);
-  l.B_read = read_layer(channels::shiftscan::kLayerB, path_b);
+  l.A_read = std::move(a);
+  l.B_read = std::move(b);
   l.A = l.A_read;
   double factor_a = stacking::prepare_layer(l.A, {0.0, 0.0, 0.0});
   double factor_b = lattice::length_factor(l.B_read.scale, l.B_read.L);

@@ -24,6 +24,9 @@ struct Layers {
 // left-handed one as the suite's cell reader refuses it.
 Layers read_layers(const std::string& path_a, const std::string& path_b);
 
+// The layers of two supercells as read (the reader's checks passed).
+Layers layers_of(poscar::Cell a, poscar::Cell b);
+
 // plystak's warnings on the pair (misfit, handedness, a layer out of the xy
 // plane) in shiftscan's name, the layers named by their files: the same for
 // every image, so given once per run.

@@ -37,8 +37,13 @@ FileError misfit(const std::string& tran, const std::string& cell) {
 ShiftCell shift_cell(const Options& o, const Layers& l) {
   ShiftCell sc;
   if (o.tran_a.empty()) return sc;  // the supercell: {identity, 1}
-  tranfile::TransformationMatrix ma = cell_file::read_matrix(channels::shiftscan::kTranA, o.tran_a);
-  tranfile::TransformationMatrix mb = cell_file::read_matrix(channels::shiftscan::kTranB, o.tran_b);
+  return shift_cell_of(o, l, cell_file::read_matrix(channels::shiftscan::kTranA, o.tran_a),
+                       cell_file::read_matrix(channels::shiftscan::kTranB, o.tran_b));
+}
+
+ShiftCell shift_cell_of(const Options& o, const Layers& l, const tranfile::TransformationMatrix& ma,
+                        const tranfile::TransformationMatrix& mb) {
+  ShiftCell sc;
   IMat2 pa = in_plane(ma, o.tran_a), pb = in_plane(mb, o.tran_b);
   if (!fits(l.A_read, pa, o.tran_a)) throw misfit(o.tran_a, o.supercell_a);
   if (!fits(l.B_read, pb, o.tran_b)) {

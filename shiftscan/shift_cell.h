@@ -7,6 +7,7 @@
 #include "layers.h"    // Layers
 #include "options.h"   // Options
 #include "registry.h"  // FracLattice
+#include "tranfile.h"  // TransformationMatrix
 
 namespace shiftscan {
 
@@ -23,5 +24,10 @@ struct ShiftCell {
 // written cell is the grid's cell. Problems are FileErrors or InputErrors
 // naming the matrix file.
 ShiftCell shift_cell(const Options& o, const Layers& l);
+
+// The same from the pair's matrices ma and mb in memory (o names them as
+// o.tran_a and o.tran_b).
+ShiftCell shift_cell_of(const Options& o, const Layers& l, const tranfile::TransformationMatrix& ma,
+                        const tranfile::TransformationMatrix& mb);
 
 }  // namespace shiftscan

@@ -15,10 +15,6 @@ namespace {
 // Records longer than this are refused rather than cut.
 constexpr std::size_t kRecordMax = 4096;
 
-// The largest fractional coordinate accepted; anything farther out is a
-// broken file, and the bound keeps the image arithmetic in 64 bits.
-constexpr double kCoordMax = 1.0e6;
-
 // The largest matrix entry accepted (in size), for the same reason.
 constexpr std::int32_t kEntryMax = 100000;
 
@@ -179,6 +175,18 @@ std::string lattice_fault(double scale, const poscar::LatticeMatrix& L) {
   return fault(S);
 }
 
+std::string position_fault(const poscar::Vec3& p, std::size_t atom) {
+  for (double x : p)
+    if (!(std::fabs(x) <= kCoordMax)) return "the position of atom " + std::to_string(atom) + " lies far outside the cell";
+  return {};
+}
+
+std::string species_fault(const std::string& name) {
+  const std::string element = name.substr(0, name.find_first_of("_/"));
+  if (element.empty() || element.size() > 4) return "the species name '" + name + "' is not an element symbol";
+  return {};
+}
+
 InputError left_handed(const std::string& path) {
   return InputError(path, "lines 3 to 5",
                     "the cell is left-handed (vector 3 lies below the plane of vectors 1 and 2); exchange vectors 1 "
@@ -237,9 +245,8 @@ poscar::Cell read_cell(int unit, const std::string& path) {
   if (is_number(names[0]))
     rec.fail("expected the species names, found the number '" + names[0] + "' (a file without species record?)");
   for (auto& n : names) {
-    std::string name = n.substr(0, n.find_first_of("_/"));  // Mo_pv or Mo/hash: the element
-    if (name.empty() || name.size() > 4) rec.fail("the species name '" + n + "' is not an element symbol");
-    c.species.push_back(name);
+    if (std::string why = species_fault(n); !why.empty()) rec.fail(why);
+    c.species.push_back(n.substr(0, n.find_first_of("_/")));  // Mo_pv or Mo/hash: the element
   }
   auto counts = words(rec.next("the counts record"));
   if (counts.size() != names.size())
@@ -271,8 +278,7 @@ poscar::Cell read_cell(int unit, const std::string& path) {
     auto v = numbers(rec, rec.next(what), 3, what);
     poscar::Vec3 p{v[0], v[1], v[2]};
     if (cartesian) p = lattice::to_fractional(p, inv);
-    for (double x : p)
-      if (!(std::fabs(x) <= kCoordMax)) rec.fail("the position of atom " + std::to_string(i + 1) + " lies far outside the cell");
+    if (std::string why = position_fault(p, i + 1); !why.empty()) rec.fail(why);
     c.frac[i] = p;
   });
   return c;

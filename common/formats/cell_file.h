@@ -41,6 +41,21 @@ std::string atom_coordinates(std::size_t atom);
 // otherwise.
 InputError read_failure(const std::string& file, std::size_t line, int message, const std::string& what);
 
+// The largest size of a fractional coordinate the reader takes: anything
+// farther out is a broken file, and the bound keeps the image arithmetic in
+// 64 bits.
+inline constexpr double kCoordMax = 1.0e6;
+
+// The refusal of atom `atom` (counted from 1) at a position that lies far
+// outside the cell (or is not finite), without the file: "the position of
+// atom N lies far outside the cell"; empty when it is inside the bound.
+std::string position_fault(const poscar::Vec3& p, std::size_t atom);
+
+// The refusal of a species name that is not an element symbol (empty or
+// longer than 4 characters, after the part from "_" or "/" is cut off),
+// or empty.
+std::string species_fault(const std::string& name);
+
 // Reads the cell file `path` on channel `unit`: the name is the title
 // record's first word (may be empty), the species the element symbols.
 poscar::Cell read_cell(int unit, const std::string& path);

@@ -4,7 +4,15 @@
 #include <cstdint>  // int32_t
 #include <vector>   // names, counts
 
+#include "textio.h"  // shortest_text
+
 namespace stacking {
+
+std::string negative_height(double value, std::string_view what) {
+  if (!(value < 0.0)) return {};
+  return "the " + std::string(what) + " " + textio::shortest_text(value) +
+         " is negative, the layers would overlap; nothing written";
+}
 
 double prepare_layer(poscar::Cell& s, const poscar::Vec3& OFF_CEN) {
   const double factor = lattice::length_factor(s.scale, s.L);

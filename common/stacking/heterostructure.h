@@ -4,13 +4,19 @@
 // one code by which plystak and shiftscan stack.
 #pragma once
 
-#include <string>  // the reason a stack cannot be written
+#include <string>       // the reason a stack cannot be written
+#include <string_view>  // what a height is
 
 #include "lattice.h"   // LatticeMatrix
 #include "poscar.h"    // Cell
 #include "stacking.h"  // Stack
 
 namespace stacking {
+
+// Why a vacuum height or interlayer distance cannot be stacked: a negative
+// one makes the layers overlap ("the vacuum height -1 is negative, the
+// layers would overlap; nothing written"); empty when it is not negative.
+std::string negative_height(double value, std::string_view what);
 
 // A layer read for stacking turned, in place, into the table the stack is
 // made of: contiguous along vector 3, over the same points of the plane

@@ -1,0 +1,99 @@
+// scan: the images of shiftscan for two supercells of a pair, one shift of B
+// at a time, each with its shift, closest A-B distance and registry label.
+#include <memory>  // the scan held by Python
+#include <string>
+#include <vector>
+
+#include <pybind11/stl.h>
+
+#include "bindings.h"
+#include "cell_convert.h"  // cell_from, cell_to, matrix_from
+#include "cell_file.h"     // require_right_handed
+#include "contact.h"       // closest_distance, registry_label
+#include "grid.h"          // grid, off_centre
+#include "layers.h"        // layers_of, pair_warnings, stack_image
+#include "options.h"       // option_table, options_of
+#include "outputs.h"       // FileError
+#include "problems.h"      // guarded, raise_value_error
+#include "shift_cell.h"    // shift_cell_of
+#include "stacked_cell.h"  // as_stacking_reads, stacked_cell
+
+namespace pyext {
+namespace py = pybind11;
+using namespace shiftscan;
+
+namespace {
+
+constexpr const char* kFileA = "SUPERCELL_A.vasp";
+constexpr const char* kFileB = "SUPERCELL_B.vasp";
+
+class Scan {
+ public:
+  Scan(const py::handle& cell_a, const py::handle& cell_b, const py::handle& matrix_a, const py::handle& matrix_b,
+       const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"shiftscan"};
+    for (const std::string& w : args) argv.push_back(w.c_str());
+    for (const char* f : {"--", kFileA, kFileB}) argv.push_back(f);
+    program::Parsed parsed = program::parse(option_table(), static_cast<int>(argv.size()), argv.data());
+    if (parsed.asked != program::Asked::Run) throw program::BadArgument("--help and --version are not options here");
+    o_ = options_of(parsed.arguments);
+    poscar::Cell a = as_stacking_reads(cell_from(cell_a, kFileA)), b = as_stacking_reads(cell_from(cell_b, kFileB));
+    cell_file::require_right_handed(kFileA, a.L);
+    cell_file::require_right_handed(kFileB, b.L);
+    layers_ = layers_of(std::move(a), std::move(b));
+    cell_ = o_.tran_a.empty() ? ShiftCell{}
+                              : shift_cell_of(o_, layers_, matrix_from(matrix_a, o_.tran_a), matrix_from(matrix_b, o_.tran_b));
+    auto points = grid(cell_.cell, o_.n, o_.m);
+    if (!points) throw FileError{"shiftscan: the grid over the registry cell is too fine for exact shifts"};
+    points_ = std::move(*points);
+    warnings_ = pair_warnings(layers_, kFileA, kFileB);
+  }
+
+  std::size_t size() const { return points_.size(); }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  std::int64_t registries() const { return cell_.registries; }
+
+  // The image of point k: (i, j, s1, s2, dx, dy, closest, registry, cell).
+  py::tuple image(std::size_t k) const {
+    if (k >= points_.size()) throw py::index_error("no such shift");
+    const Shift& s = points_[k];
+    Image im;
+    try {
+      im = stack_image(layers_, o_.vacuum, o_.distance, off_centre(s));
+    } catch (const FileError& e) {  // the stack cannot be written: a problem of the cells
+      raise_value_error(e.line);
+    }
+    const auto &v1 = layers_.mean.v[0], &v2 = layers_.mean.v[1];
+    const poscar::Vec3 v3{0.0, 0.0, im.st.CELL_C};
+    const double dx = s.s1 * v1[0] + s.s2 * v2[0], dy = s.s1 * v1[1] + s.s2 * v2[1];
+    return py::make_tuple(s.i, s.j, s.s1, s.s2, dx, dy, closest_distance(im.A.frac, im.B.frac, v1, v2, v3),
+                          registry_label(im.A, im.B, v1, v2, v3, kOverTolerance),
+                          cell_to(stacked_cell(im.A, im.B, im.st, layers_.mean)));
+  }
+
+ private:
+  Options o_;
+  Layers layers_;
+  ShiftCell cell_;
+  std::vector<Shift> points_;
+  std::vector<std::string> warnings_;
+};
+
+}  // namespace
+
+void def_scan(py::module_& m) {
+  py::class_<Scan>(m, "Scan", "The shifts of a scan and the image of each.")
+      .def(py::init([](const py::handle& a, const py::handle& b, const py::handle& ma, const py::handle& mb,
+                       const std::vector<std::string>& args) {
+             return guarded("shiftscan", [&] { return std::make_unique<Scan>(a, b, ma, mb, args); });
+           }),
+           py::arg("cell_a"), py::arg("cell_b"), py::arg("matrix_a"), py::arg("matrix_b"), py::arg("args"))
+      .def("__len__", &Scan::size)
+      .def_property_readonly("warnings", &Scan::warnings)
+      .def_property_readonly("registries", &Scan::registries)
+      .def(
+          "image", [](const Scan& s, std::size_t k) { return guarded("shiftscan", [&] { return s.image(k); }); },
+          py::arg("k"), "(i, j, shift_1, shift_2, dx, dy, closest_ab, registry, cell) of shift k");
+}
+
+}  // namespace pyext
