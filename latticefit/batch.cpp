@@ -212,6 +212,7 @@ int run_batch(const Options& o) {
     for (; printed < positions.size() && finished[printed]; ++printed)
       for (const std::string& line : outcomes[printed].lines) progress.print(line);
     ++done;
+    progress.tick();
   });
   progress.stop();
 
