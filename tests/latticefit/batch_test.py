@@ -11,6 +11,7 @@ import io
 import json
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -265,7 +266,8 @@ def case_pairs_file(checks, exe, d):
     setup(d)
     write(os.path.join(d, "LIST"), "".join(f"{n}\n" for n in LIST))
     good = [
-        ("positions", "2 1\n# a comment\n\n3 3  # itself\n", [("mos2.vasp", "graphene.vasp"), ("black_p.vasp", "black_p.vasp")]),
+        ("positions", "2 1\n# a comment\n\n3 3  # itself\n6 1\n",
+         [("mos2.vasp", "graphene.vasp"), ("black_p.vasp", "black_p.vasp"), ("graphene_centred.vasp", "graphene.vasp")]),
         ("names", "oblique_73.vasp graphene.vasp\n1 oblique_101.vasp\n",
          [("oblique_73.vasp", "graphene.vasp"), ("graphene.vasp", "oblique_101.vasp")]),
     ]
@@ -327,7 +329,11 @@ def case_progress(checks, exe, d):
     want = lfrun.run(single, d)
     checks.check(status == 0 and out == want.stdout and want.stderr == b"", f"single search: exit {status}, "
                                                                              f"stderr off a terminal {want.stderr!r}")
-    checks.check(b"\rlatticefit: " in seen and b" sublattices (" in seen, f"single search: no progress in {seen[:300]!r}")
+    drawn = [m.groups() for m in re.finditer(rb"\rlatticefit: (\d+) of (\d+) sublattices \((\d+) %\)", seen)]
+    done = [int(x[0]) for x in drawn]
+    checks.check(drawn and len({x[1] for x in drawn}) == 1 and done == sorted(done) and done[-1] > 0 and
+                 all(int(x[2]) == int(x[0]) * 100 // int(x[1]) for x in drawn),
+                 f"single search: no progress of the sublattices in {seen[:300]!r}")
     checks.check(seen.endswith(b"\r") and seen.strip(b" \r") != b"" and b"\n" not in seen,
                  f"single search: the line is not cleared at the end: {seen[-200:]!r}")
     status, _, seen = under_terminal(single + ["--quiet"], d)
