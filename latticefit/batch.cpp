@@ -42,12 +42,9 @@ class RunHash {
   std::uint64_t h_ = 0xcbf29ce484222325ULL;
 };
 
-// A file as the run identifies it: its path with links and dots resolved.
-std::string resolved(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-  return ec ? std::filesystem::absolute(path).lexically_normal().string() : p.string();
-}
+// A cell as the run identifies it: its path as the list resolves it, dots
+// taken out ("./LIST" and "LIST" give the same run).
+std::string resolved(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
 
 // The run's identity: the cells, the pairs and every option that changes rows.
 std::string run_id(const Options& o, const std::vector<ListEntry>& cells, const std::vector<CellPair>& pairs) {
