@@ -39,8 +39,8 @@ test-sanitize: deps
 # tables of the stacking steps.
 test-tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON -DSUITE_TSAN=ON $(CMAKE_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target chunks_test stack_stacking_test
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^(chunks\.|stack\.LongTables)'
+	cmake --build build-tsan -j $(JOBS) --target chunks_test stack_stacking_test latticefit
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^(chunks\.|stack\.LongTables|latticefit\.batch\.)'
 
 bench:
 	./tools/deps --bench
