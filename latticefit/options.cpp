@@ -1,13 +1,12 @@
 #include "options.h"
 
 #include <algorithm>  // find
-#include <tuple>    // tie
-#include <utility>  // pair
-#include <vector>   // the values of --draw
-
-#include "textio.h"  // list_read::to_integer
+#include <tuple>      // tie
+#include <utility>    // pair
+#include <vector>     // the values of --draw
 
 #include "output_place.h"  // the two outputs compared as files
+#include "textio.h"        // list_read::to_integer
 
 namespace latticefit {
 
@@ -93,7 +92,6 @@ const program::Table& option_table() {
       "which is written as POSCAR_primitive_A or POSCAR_primitive_B beside the\n"
       "matrix files, and the table (and the CSV's cell_a and cell_b columns)\n"
       "names the cell each row's matrices are over.\n"
-      "\n"
       "\n"
       "A batch's CSV starts with a line '# latticefit batch: shard I/N of P pairs,\n"
       "run ID', then the header, then for each pair of the list in order its rows:\n"
@@ -228,14 +226,14 @@ Options options_of(const program::Arguments& given) {
   }
   o.quiet = given.has("--quiet");
   const auto& args = given.files;
-  for (const auto& a : args)
-    if (a.empty()) throw BadArgument("an empty file name");
   o.batch = batch_of(given);
-  if (o.batch.mode == Mode::merge) return o;
   if (o.batch.mode == Mode::batch && !args.empty())
     throw BadArgument("--batch takes its cells from LIST, not from the command line ('" + args.front() + "')");
   if (o.batch.mode == Mode::pair && args.size() != 2)
     throw BadArgument("expected CELL_A CELL_B, got " + std::to_string(args.size()) + " argument(s)");
+  for (const auto& a : args)
+    if (a.empty()) throw BadArgument("an empty file name");
+  if (o.batch.mode == Mode::merge) return o;
   if (!o.csv.empty() && !o.json.empty() && o.csv != "-" && o.json != "-" && output_place::same_file(o.csv, o.json))
     throw BadArgument("--csv and --json name the same file");
   if (o.csv == "-" && o.json == "-") throw BadArgument("--csv and --json cannot both go to standard output");
