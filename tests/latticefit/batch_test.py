@@ -324,7 +324,7 @@ def case_progress(checks, exe, d):
     status, out, seen = under_terminal(args + ["--quiet"], d)
     checks.check(status == 0 and out == plain.stdout and seen == b"", f"--quiet on a terminal: exit {status}, {seen!r}")
     # One long search (a few seconds): the sublattices walked.
-    single = [exe, "graphene.vasp", "mos2.vasp", "--max-area", "30000", "--max-strain", "0.00001", "--write", "0"]
+    single = [exe, "graphene.vasp", "mos2.vasp", "--max-area", "25000", "--max-strain", "0.00001", "--write", "0"]
     status, out, seen = under_terminal(single, d)
     want = lfrun.run(single, d)
     checks.check(status == 0 and out == want.stdout and want.stderr == b"", f"single search: exit {status}, "
