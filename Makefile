@@ -43,11 +43,12 @@ test-sanitize: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The threaded paths under ThreadSanitizer: the record chunks and the long
-# tables of the stacking steps, the contact searches of shiftscan.
+# tables of the stacking steps, the contact searches of shiftscan, the pairs
+# of a latticefit batch.
 test-tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON -DSUITE_TSAN=ON $(CMAKE_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target chunks_test stack_stacking_test shiftscan_pair_search_test
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^(chunks\.|stack\.LongTables|shiftscan\.PairSearch\.)'
+	cmake --build build-tsan -j $(JOBS) --target chunks_test stack_stacking_test shiftscan_pair_search_test latticefit
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -j $(JOBS) -R '^(chunks\.|stack\.LongTables|shiftscan\.PairSearch\.|latticefit\.batch\.)'
 
 bench:
 	./tools/deps --bench

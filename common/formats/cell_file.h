@@ -60,6 +60,11 @@ std::string species_fault(const std::string& name);
 // record's first word (may be empty), the species the element symbols.
 poscar::Cell read_cell(int unit, const std::string& path);
 
+// Every record of the text file `path` on channel `unit`, trailing blanks
+// and carriage returns removed, refused as a cell file is (missing, a
+// directory, unreadable, a record longer than 4096 characters).
+std::vector<std::string> read_records(int unit, const std::string& path);
+
 // Reads the matrix file `path` on channel `unit`: the header record, then
 // three rows of three integers.
 tranfile::TransformationMatrix read_matrix(int unit, const std::string& path);
