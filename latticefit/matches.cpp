@@ -102,7 +102,25 @@ tranfile::TransformationMatrix as_file(const IMat2& p) {
 
 Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group,
                      MergeRules rules, std::vector<IMat2> walked)
-    : a_(a), b_(b), lim_(lim), group_(std::move(group)), rules_(rules), walked_(std::move(walked)) {}
+    : a_(a),
+      b_(b),
+      lim_(lim),
+      group_(std::move(group)),
+      rules_(rules),
+      walked_(std::move(walked)),
+      budget_(lim.max_memory - partner_list_bytes(a, b, lim)) {}
+
+double Collector::kept_bytes(double classes, double keys) {
+  // What the pages hold: the vectors' elements (half as many again while a
+  // vector moves to a larger block), the key table's index at two slots a
+  // key, and each row twice while it is ranked (the rows and their sorted
+  // copy) with its rank and tie groups. Within a fifth of the peak resident
+  // memory of graphene/MoS2 at 2000 Ang^2 and 5 %, above it.
+  constexpr double kGrowth = 1.5;
+  const double per_class = kGrowth * sizeof(Class) + 2.0 * sizeof(Match) + 7.0 * sizeof(double);
+  const double per_key = kGrowth * (sizeof(Key) + sizeof(std::uint32_t)) + 2.0 * 8.0;
+  return classes * per_class + keys * per_key;
+}
 
 double correspondence_twist(const Layer& a, const Layer& b, const Correspondence& c) {
   return twist_deg(deformation(apply(c.pa, a.basis), apply(c.pb, b.basis)));
@@ -162,6 +180,8 @@ void Collector::add(const Hit& h) {
     cls.best_twist = best->twist, cls.best_key = *best->key;
   }
   classes_.push_back(cls);
+  if (kept_bytes(static_cast<double>(classes_.size()), static_cast<double>(seen_.size())) > budget_)
+    throw MemoryExceeded{};
 }
 
 Correspondence written_basis(const Mat2& basis_a, const Correspondence& c) {

@@ -1,7 +1,7 @@
 #include "search.h"
 
 #include <algorithm>  // sort, lower_bound
-#include <cmath>      // sqrt, floor, asin, fabs
+#include <cmath>      // sqrt, floor, asin, fabs, fmin
 #include <vector>     // the partner list
 
 namespace latticefit {
@@ -82,6 +82,34 @@ double partner_estimate(const Layer& a, const Layer& b, const Limits& lim) {
   return kPi * r * r / b.area;
 }
 
+double partner_list_bytes(const Layer& a, const Layer& b, const Limits& lim) {
+  return partner_estimate(a, b, lim) * static_cast<double>(sizeof(Partner));
+}
+
+double correspondence_estimate(const Layer& a, const Layer& b, const Limits& lim) {
+  double n = static_cast<double>(max_index(a, b, lim));
+  if (!unlimited(lim.max_length)) {
+    // A reduced basis no longer than L spans at most L^2.
+    const double by_length = lim.max_length * lim.max_length / a.area;
+    if (by_length < n) n = by_length;
+  }
+  if (n < 1.0) return 0.0;
+  // F^-1 = C + D (conformal and anticonformal parts, |z| and |w| their
+  // sizes) has singular values |z| + |w| and |z| - |w|: within [1/(1+e),
+  // 1/(1-e)] they fill a volume of 4 pi^2 w^3 / 6 (w the width of that
+  // range) of 2x2 matrices; V = F^-1 U then ranges over that volume times
+  // det(U)^2, in which B's lattice has (area_B^2)^-1 bases per unit volume.
+  // Sum over n <= N of sigma(n) n^2 ~ zeta(2) N^4 / 4.
+  const double eps = lim.max_strain;
+  const double width = 1.0 / (1.0 - eps) - 1.0 / (1.0 + eps);
+  const double volume = 4.0 * kPi * kPi * width * width * width / 6.0;
+  const double ratio = a.area / b.area;
+  const double n2 = n * n;
+  double count = volume * ratio * ratio * (kPi * kPi / 6.0) * n2 * n2 / 4.0;
+  if (lim.twist_window) count *= std::fmin(1.0, (lim.twist_hi - lim.twist_lo) / 360.0);
+  return count;
+}
+
 bool smallest_of_its_turns(const IMat2& h, const std::vector<IMat2>& rotations) {
   for (const IMat2& w : rotations) {
     const IMat2 t = hermite(mul(h, w));
@@ -123,6 +151,7 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
       shortcut && shortcuts.b_turns > 1 ? 360.0 / static_cast<double>(shortcuts.b_turns) : 360.0;
 
   const std::vector<Partner> list = partners(b, partner_bound(a, lim, nmax), sector);
+  if (static_cast<double>(list.capacity() * sizeof(Partner)) > lim.max_memory) throw MemoryExceeded{};
   for (std::int64_t n = 1; n <= nmax; ++n) {
     const double area_u = static_cast<double>(n) * a.area;
     for (std::int64_t d = 1; d <= n; ++d) {

@@ -1,6 +1,8 @@
 #include "program/run.h"
 
 #include <cstdio>   // the help on standard error
+#include <new>      // bad_alloc
+#include <stdexcept>  // length_error
 #include <string>
 
 #include "cell_file.h"   // InputError
@@ -11,6 +13,8 @@
 namespace program {
 
 namespace {
+
+constexpr const char* kNoMemory = "not enough memory for this run";
 
 int bad_arguments(const Table& table, const BadArgument& e) {
   console::to_stderr(std::string(table.name) + ": " + e.what());
@@ -58,6 +62,10 @@ int run(int argc, char** argv, const Table& table, FailureLine failures,
     console::to_stderr(failure_line(table, failures, f));
   } catch (const std::runtime_error& e) {  // a refusal whose line is whole
     console::to_stderr(e.what());
+  } catch (const std::bad_alloc&) {  // the system gave no more memory
+    console::to_stderr(std::string(table.name) + ": " + kNoMemory);
+  } catch (const std::length_error&) {  // a table longer than the library can hold
+    console::to_stderr(std::string(table.name) + ": " + kNoMemory);
   }
   return kFileProblem;
 }
