@@ -55,6 +55,18 @@ IMat2 hermite(const IMat2& P, IMat2* w) {
   return H;
 }
 
+IMat2 completed_basis(std::int64_t e1, std::int64_t e2) {
+  // Extended Euclid: s e1 + t e2 = gcd = 1.
+  std::int64_t r0 = e1, r1 = e2, s0 = 1, s1 = 0, t0 = 0, t1 = 1;
+  while (r1 != 0) {
+    const std::int64_t q = r0 / r1;
+    std::int64_t r = r0 - q * r1, s = s0 - q * s1, t = t0 - q * t1;
+    r0 = r1, r1 = r, s0 = s1, s1 = s, t0 = t1, t1 = t;
+  }
+  if (r0 < 0) s0 = -s0, t0 = -t0;
+  return {e1, e2, -t0, s0};
+}
+
 const std::vector<IMat2>& small_unimodular() {
   static const std::vector<IMat2> all = [] {
     std::vector<IMat2> w;

@@ -33,11 +33,25 @@ double partner_bound(const Layer& a, const Limits& lim, std::int64_t n) {
   return r;
 }
 
+// A lattice walked over its reduced basis (rows t over the basis), so that
+// the rows of points of a disc are as few as the lattice allows, each point
+// visited by its coefficients over the basis.
+struct Walk {
+  const Mat2& basis;
+  IMat2 t;
+  Mat2 reduced;
+  explicit Walk(const Mat2& l) : basis(l), t(reduce({1, 0, 0, 1}, l)), reduced(apply(t, l)) {}
+  template <class Visit>
+  void disc(Vec2 c, double r, Visit&& visit) const {
+    points_in_disc(reduced, c, r, [&](std::int64_t i, std::int64_t j) { visit(i * t.a + j * t.c, i * t.b + j * t.d); });
+  }
+};
+
 // The B vectors up to radius whose angle lies in [0, sector] (degrees, with
 // a slack of 1e-7 either side), sorted by length.
-std::vector<Partner> partners(const Layer& b, double radius, double sector) {
+std::vector<Partner> partners(const Layer& b, const Walk& walk, double radius, double sector) {
   std::vector<Partner> list;
-  points_in_disc(b.basis, {0.0, 0.0}, radius, [&](std::int64_t i, std::int64_t j) {
+  walk.disc({0.0, 0.0}, radius, [&](std::int64_t i, std::int64_t j) {
     if (i == 0 && j == 0) return;
     const Vec2 v = combine(i, j, b.basis);
     const double len = norm(v), angle = angle_deg(v);
@@ -150,7 +164,8 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
   const double sector =
       shortcut && shortcuts.b_turns > 1 ? 360.0 / static_cast<double>(shortcuts.b_turns) : 360.0;
 
-  const std::vector<Partner> list = partners(b, partner_bound(a, lim, nmax), sector);
+  const Walk walk_b(b.basis);
+  const std::vector<Partner> list = partners(b, walk_b, partner_bound(a, lim, nmax), sector);
   if (static_cast<double>(list.capacity() * sizeof(Partner)) > lim.max_memory) throw MemoryExceeded{};
   for (std::int64_t n = 1; n <= nmax; ++n) {
     const double area_u = static_cast<double>(n) * a.area;
@@ -172,7 +187,7 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
           if (window && std::fabs(wrap_deg(angle_u - it->angle_deg - mid)) > half) continue;
           const Vec2 v1 = it->v;
           const Vec2 centre{alpha * v1.x - beta * v1.y, alpha * v1.y + beta * v1.x};
-          points_in_disc(b.basis, centre, radius, [&](std::int64_t i, std::int64_t j) {
+          walk_b.disc(centre, radius, [&](std::int64_t i, std::int64_t j) {
             const IMat2 pb{it->i, it->j, i, j};
             const std::int64_t db = det(pb);
             if (db <= 0 || static_cast<double>(db) * b.area > area_cap) return;
