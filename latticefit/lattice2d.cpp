@@ -23,16 +23,17 @@ namespace {
 // The value of a checked result, or the overflow of `what` thrown.
 template <class T>
 T exact(const std::optional<T>& v, const char* what) {
-  if (!v) throw std::overflow_error(std::string("latticefit: a supercell matrix whose ") + what +
-                                    " does not fit in 64-bit integers");
+  if (!v) overflowed(what);
   return *v;
 }
 
 }  // namespace
 
-std::int64_t det(const IMat2& m) { return exact(integer_lattice::determinant(m), "determinant"); }
+void overflowed(const char* what) {
+  throw std::overflow_error(std::string("latticefit: a supercell matrix whose ") + what +
+                            " does not fit in 64-bit integers");
+}
 
-IMat2 mul(const IMat2& m, const IMat2& n) { return exact(integer_lattice::product(m, n), "product"); }
 
 Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L) {
   const double fi = static_cast<double>(i), fj = static_cast<double>(j);

@@ -46,9 +46,17 @@ Vec2 row2(const Mat2& m);
 
 // The determinant and the matrix product m * n, exactly: integer_lattice's
 // checked arithmetic, a result that does not fit in 64 bits thrown as
-// std::overflow_error.
-std::int64_t det(const IMat2& m);
-IMat2 mul(const IMat2& m, const IMat2& n);
+// std::overflow_error (by overflowed, naming what overflowed). Inline: a
+// search takes millions of them.
+[[noreturn]] void overflowed(const char* what);
+inline std::int64_t det(const IMat2& m) {
+  if (const auto d = integer_lattice::determinant(m)) return *d;
+  overflowed("determinant");
+}
+inline IMat2 mul(const IMat2& m, const IMat2& n) {
+  if (const auto p = integer_lattice::product(m, n)) return *p;
+  overflowed("product");
+}
 
 // The vector with integer coefficients (i, j) over basis L: i L1 + j L2.
 Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L);
