@@ -37,10 +37,9 @@ double partner_bound(const Layer& a, const Limits& lim, std::int64_t n) {
 // the rows of points of a disc are as few as the lattice allows, each point
 // visited by its coefficients over the basis.
 struct Walk {
-  const Mat2& basis;
   IMat2 t;
   Mat2 reduced;
-  explicit Walk(const Mat2& l) : basis(l), t(reduce({1, 0, 0, 1}, l)), reduced(apply(t, l)) {}
+  explicit Walk(const Mat2& l) : t(reduce({1, 0, 0, 1}, l)), reduced(apply(t, l)) {}
   template <class Visit>
   void disc(Vec2 c, double r, Visit&& visit) const {
     points_in_disc(reduced, c, r, [&](std::int64_t i, std::int64_t j) { visit(i * t.a + j * t.c, i * t.b + j * t.d); });
