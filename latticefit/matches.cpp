@@ -113,11 +113,11 @@ Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::vec
 double Collector::kept_bytes(double classes, double keys) {
   // What the pages hold: the vectors' elements (half as many again while a
   // vector moves to a larger block), the key table's index at two slots a
-  // key, and each row twice while it is ranked (the rows and their sorted
-  // copy) with its rank and tie groups. Within a fifth of the peak resident
-  // memory of graphene/MoS2 at 2000 Ang^2 and 5 %, above it.
+  // key, and each ranked row with its rank, tie groups and place. Within a
+  // fifth of the peak resident memory of graphene/MoS2 at 2000 Ang^2 and
+  // 5 %, above it.
   constexpr double kGrowth = 1.5;
-  const double per_class = kGrowth * sizeof(Class) + 2.0 * sizeof(Match) + 7.0 * sizeof(double);
+  const double per_class = kGrowth * sizeof(Class) + sizeof(Match) + 8.0 * sizeof(double);
   const double per_key = kGrowth * (sizeof(Key) + sizeof(std::uint32_t)) + 2.0 * 8.0;
   return classes * per_class + keys * per_key;
 }
@@ -272,10 +272,24 @@ void rank_matches(std::vector<Match>& matches, RankOrder order) {
     if (x.twist != y.twist) return x.twist < y.twist;
     return x.m->key < y.m->key;
   });
-  std::vector<Match> out;
-  out.reserve(n);
-  for (const Rank& r : ranks) out.push_back(*r.m);
-  matches = std::move(out);
+  // Each row moved to its place along the cycles of the permutation, in
+  // place: the rows are not held twice.
+  std::vector<std::size_t> from(n);  // the row that goes to place p
+  for (std::size_t p = 0; p < n; ++p) from[p] = static_cast<std::size_t>(ranks[p].m - matches.data());
+  for (std::size_t start = 0; start < n; ++start) {
+    if (from[start] == start) continue;
+    Match held = matches[start];
+    for (std::size_t p = start;;) {
+      const std::size_t q = from[p];
+      from[p] = p;
+      if (q == start) {
+        matches[p] = held;
+        break;
+      }
+      matches[p] = matches[q];
+      p = q;
+    }
+  }
 }
 
 std::vector<Match> Collector::ranked() const {

@@ -68,8 +68,8 @@ MEMORY = [
     # (what, options, expected: "refused", "result" or "either")
     ("3000 A^2, default bound", ["--max-area", "3000"], "either"),
     ("4000 A^2, default bound", ["--max-area", "4000"], "either"),
-    ("600 A^2 under 4M (refused before the search)", ["--max-area", "600", "--max-memory", "4M"], "refused"),
-    ("600 A^2 under 7M (refused while it searches)", ["--max-area", "600", "--max-memory", "7M"], "refused"),
+    ("600 A^2 under 3M (refused before the search)", ["--max-area", "600", "--max-memory", "3M"], "refused"),
+    ("600 A^2 under 6M (refused while it searches)", ["--max-area", "600", "--max-memory", "6M"], "refused"),
     ("600 A^2 under 12M", ["--max-area", "600", "--max-memory", "12M"], "result"),
 ]
 
