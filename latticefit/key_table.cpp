@@ -1,6 +1,12 @@
 #include "key_table.h"
 
 namespace latticefit {
+namespace {
+
+// The index's first size: a small run touches a page of it, not dozens.
+constexpr std::size_t kFirstSlots = 256;
+
+}  // namespace
 
 std::uint64_t KeyTable::hash(const Key& key) {
   // Each entry mixed in by the splitmix64 finaliser: keys of small integers
@@ -42,7 +48,7 @@ bool KeyTable::insert(const Key& key, std::uint32_t id) {
 }
 
 void KeyTable::grow() {
-  slots_.assign(slots_.empty() ? 16384 : 2 * slots_.size(), Slot{});
+  slots_.assign(slots_.empty() ? kFirstSlots : 2 * slots_.size(), Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t k = 0; k < keys_.size(); ++k) {
     const std::uint64_t h = hash(keys_[k]);

@@ -23,16 +23,17 @@ namespace {
 // The value of a checked result, or the overflow of `what` thrown.
 template <class T>
 T exact(const std::optional<T>& v, const char* what) {
-  if (!v) throw std::overflow_error(std::string("latticefit: a supercell matrix whose ") + what +
-                                    " does not fit in 64-bit integers");
+  if (!v) overflowed(what);
   return *v;
 }
 
 }  // namespace
 
-std::int64_t det(const IMat2& m) { return exact(integer_lattice::determinant(m), "determinant"); }
+void overflowed(const char* what) {
+  throw std::overflow_error(std::string("latticefit: a supercell matrix whose ") + what +
+                            " does not fit in 64-bit integers");
+}
 
-IMat2 mul(const IMat2& m, const IMat2& n) { return exact(integer_lattice::product(m, n), "product"); }
 
 Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L) {
   const double fi = static_cast<double>(i), fj = static_cast<double>(j);
@@ -53,6 +54,18 @@ IMat2 hermite(const IMat2& P, IMat2* w) {
     *w = IMat2{A.a / D, A.b / D, A.c / D, A.d / D};
   }
   return H;
+}
+
+IMat2 completed_basis(std::int64_t e1, std::int64_t e2) {
+  // Extended Euclid: s e1 + t e2 = gcd = 1.
+  std::int64_t r0 = e1, r1 = e2, s0 = 1, s1 = 0, t0 = 0, t1 = 1;
+  while (r1 != 0) {
+    const std::int64_t q = r0 / r1;
+    std::int64_t r = r0 - q * r1, s = s0 - q * s1, t = t0 - q * t1;
+    r0 = r1, r1 = r, s0 = s1, s1 = s, t0 = t1, t1 = t;
+  }
+  if (r0 < 0) s0 = -s0, t0 = -t0;
+  return {e1, e2, -t0, s0};
 }
 
 const std::vector<IMat2>& small_unimodular() {

@@ -4,7 +4,7 @@
 // lattice points of a disc.
 #pragma once
 
-#include <cmath>    // sqrt, ceil, floor
+#include <cmath>    // sqrt, ceil, floor, fmax
 #include <cstdint>  // int64_t
 #include <vector>   // the small unimodular matrices
 
@@ -46,9 +46,17 @@ Vec2 row2(const Mat2& m);
 
 // The determinant and the matrix product m * n, exactly: integer_lattice's
 // checked arithmetic, a result that does not fit in 64 bits thrown as
-// std::overflow_error.
-std::int64_t det(const IMat2& m);
-IMat2 mul(const IMat2& m, const IMat2& n);
+// std::overflow_error (by overflowed, naming what overflowed). Inline: a
+// search takes millions of them.
+[[noreturn]] void overflowed(const char* what);
+inline std::int64_t det(const IMat2& m) {
+  if (const auto d = integer_lattice::determinant(m)) return *d;
+  overflowed("determinant");
+}
+inline IMat2 mul(const IMat2& m, const IMat2& n) {
+  if (const auto p = integer_lattice::product(m, n)) return *p;
+  overflowed("product");
+}
 
 // The vector with integer coefficients (i, j) over basis L: i L1 + j L2.
 Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L);
@@ -66,6 +74,10 @@ IMat2 hermite(const IMat2& P, IMat2* w = nullptr);
 // and with two equally long vectors the obtuse form (u1 . u2 <= 0). Sets *w
 // to the unimodular W with result = W P when w is given.
 IMat2 reduce(const IMat2& P, const Mat2& L, IMat2* w = nullptr);
+
+// The unimodular matrix with row 1 (e1, e2) (coprime) and det 1: its row 2
+// (x, y) has e1 y - e2 x = 1.
+IMat2 completed_basis(std::int64_t e1, std::int64_t e2);
 
 // Every 2x2 matrix W with entries in {-1, 0, 1} and det W = +1 or -1. For
 // a reduced basis R (of either definition: Lagrange's or Zur's), every
@@ -92,6 +104,35 @@ void points_in_disc(const Mat2& L, Vec2 c, double r, Visit&& visit) {
     const double w = std::sqrt(w2);
     const double ilo = std::ceil((-w - along) / n1), ihi = std::floor((w - along) / n1);
     for (double i = ilo; i <= ihi; ++i) visit(static_cast<std::int64_t>(i), j);
+  }
+}
+
+// Calls visit(i, j) for every lattice point i L1 + j L2 whose length lies
+// in [r_lo, r_hi] (L proper, 0 <= r_lo <= r_hi), and perhaps for a few a
+// hair outside (a relative 1e-15, and a point more at each end of a run):
+// callers check what they need. Row by row
+// of points along L1, each row's two runs of the annulus solved for, so
+// the work is that of the points and the rows: over a reduced basis, a thin
+// annulus takes few steps.
+template <class Visit>
+void points_in_annulus(const Mat2& L, double r_lo, double r_hi, Visit&& visit) {
+  const Vec2 l1 = row1(L), l2 = row2(L);
+  const double n1 = norm(l1), h = cross(l1, l2) / n1;  // spacing of the rows of points
+  const double hi = r_hi * (1.0 + 1e-15) + 1e-300, lo = r_lo * (1.0 - 1e-15);
+  const double jmax = std::floor(hi / h);
+  for (double jf = -jmax; jf <= jmax; ++jf) {
+    const std::int64_t j = static_cast<std::int64_t>(jf);
+    const Vec2 e{jf * l2.x, jf * l2.y};
+    const double perp = cross(l1, e) / n1, along = dot(l1, e) / n1;
+    const double out2 = hi * hi - perp * perp;
+    if (out2 < 0.0) continue;
+    const double out = std::sqrt(out2), in2 = lo * lo - perp * perp, in = in2 > 0.0 ? std::sqrt(in2) : 0.0;
+    // Points at x = i n1 + along with |x| in [in, out]: two runs, or one.
+    const double first_lo = std::ceil((-out - along) / n1) - 1.0, first_hi = std::floor((-in - along) / n1) + 1.0;
+    const double second_lo = std::fmax(std::ceil((in - along) / n1) - 1.0, first_hi + 1.0),
+                 second_hi = std::floor((out - along) / n1) + 1.0;
+    for (double i = first_lo; i <= first_hi; ++i) visit(static_cast<std::int64_t>(i), j);
+    for (double i = second_lo; i <= second_hi; ++i) visit(static_cast<std::int64_t>(i), j);
   }
 }
 

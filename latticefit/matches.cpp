@@ -102,7 +102,25 @@ tranfile::TransformationMatrix as_file(const IMat2& p) {
 
 Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group,
                      MergeRules rules, std::vector<IMat2> walked)
-    : a_(a), b_(b), lim_(lim), group_(std::move(group)), rules_(rules), walked_(std::move(walked)) {}
+    : a_(a),
+      b_(b),
+      lim_(lim),
+      group_(std::move(group)),
+      rules_(rules),
+      walked_(std::move(walked)),
+      budget_(lim.max_memory - partner_list_bytes(a, b, lim)) {}
+
+double Collector::kept_bytes(double classes, double keys) {
+  // What the pages hold: the vectors' elements (half as many again while a
+  // vector moves to a larger block), the key table's index at two slots a
+  // key, and each ranked row with its rank, tie groups and place. Within a
+  // fifth of the peak resident memory of graphene/MoS2 at 2000 Ang^2 and
+  // 5 %, above it.
+  constexpr double kGrowth = 1.5;
+  const double per_class = kGrowth * sizeof(Class) + sizeof(Match) + 8.0 * sizeof(double);
+  const double per_key = kGrowth * (sizeof(Key) + sizeof(std::uint32_t)) + 2.0 * 8.0;
+  return classes * per_class + keys * per_key;
+}
 
 double correspondence_twist(const Layer& a, const Layer& b, const Correspondence& c) {
   return twist_deg(deformation(apply(c.pa, a.basis), apply(c.pb, b.basis)));
@@ -162,6 +180,8 @@ void Collector::add(const Hit& h) {
     cls.best_twist = best->twist, cls.best_key = *best->key;
   }
   classes_.push_back(cls);
+  if (kept_bytes(static_cast<double>(classes_.size()), static_cast<double>(seen_.size())) > budget_)
+    throw MemoryExceeded{};
 }
 
 Correspondence written_basis(const Mat2& basis_a, const Correspondence& c) {
@@ -252,10 +272,24 @@ void rank_matches(std::vector<Match>& matches, RankOrder order) {
     if (x.twist != y.twist) return x.twist < y.twist;
     return x.m->key < y.m->key;
   });
-  std::vector<Match> out;
-  out.reserve(n);
-  for (const Rank& r : ranks) out.push_back(*r.m);
-  matches = std::move(out);
+  // Each row moved to its place along the cycles of the permutation, in
+  // place: the rows are not held twice.
+  std::vector<std::size_t> from(n);  // the row that goes to place p
+  for (std::size_t p = 0; p < n; ++p) from[p] = static_cast<std::size_t>(ranks[p].m - matches.data());
+  for (std::size_t start = 0; start < n; ++start) {
+    if (from[start] == start) continue;
+    Match held = matches[start];
+    for (std::size_t p = start;;) {
+      const std::size_t q = from[p];
+      from[p] = p;
+      if (q == start) {
+        matches[p] = held;
+        break;
+      }
+      matches[p] = matches[q];
+      p = q;
+    }
+  }
 }
 
 std::vector<Match> Collector::ranked() const {

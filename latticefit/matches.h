@@ -58,6 +58,12 @@ class Collector {
   // The number of correspondences taken so far (before merging).
   std::int64_t raw() const { return raw_; }
 
+  // The bytes kept for this many classes and remembered keys, through to
+  // the ranked rows (the vectors' growth and the ranking's copies
+  // included). add throws MemoryExceeded when these and the partner list
+  // (partner_list_bytes) would pass lim.max_memory.
+  static double kept_bytes(double classes, double keys);
+
  private:
   struct Class {
     double best_twist = 0.0;
@@ -73,6 +79,7 @@ class Collector {
   KeyTable seen_;  // every variant of every class met, to its class
   std::vector<Class> classes_;
   std::int64_t raw_ = 0;
+  double budget_;  // bytes for classes and keys: the bound less the partner list
 };
 
 // The twist of a correspondence, from the cells' bases.

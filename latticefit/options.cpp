@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <algorithm>  // find
+#include <optional>   // a size
 #include <tuple>      // tie
 #include <utility>    // pair
 #include <vector>     // the values of --draw
@@ -39,6 +40,10 @@ const program::Table& option_table() {
           {"--max-strain", Kind::Number, "E", {"largest principal strain of B fitted onto A (default 0.05)"}},
           {"--twist", Kind::Text, "LO:HI", {"twist angles from LO to HI degrees only (default: all)"}},
           {"--max-length", Kind::Number, "L", {"no supercell vector longer than L Angstrom (default: none)"}},
+          {"--max-memory",
+           Kind::Text,
+           "SIZE",
+           {"refuse limits whose matches take more than SIZE bytes", "(K, M, G, T: powers of 1024; default 2G)"}},
           {.names = "--show", .kind = Kind::Integer, .value = "N", .help = {"rows in the table (default 20, 0 = all)"},
            .least = 0,
            .heading = "Output:"},
@@ -197,6 +202,12 @@ Options options_of(const program::Arguments& given) {
   lim.max_length = given.number("--max-length", lim.max_length);
   if (given.has("--max-length") && !(lim.max_length > 0.0))
     refuse_value("--max-length", "a number above 0", given.text("--max-length"));
+  if (given.has("--max-memory")) {
+    o.max_memory_text = given.text("--max-memory");
+    const std::optional<double> bytes = size_bytes(o.max_memory_text);
+    if (!bytes) refuse_value("--max-memory", "a size such as 2G or 500M", o.max_memory_text);
+    lim.max_memory = *bytes;
+  }
   o.show = static_cast<std::size_t>(given.integer("--show", 20));
   o.write = static_cast<std::size_t>(given.integer("--write", 20));
   o.out = given.text("--out", ".");

@@ -7,6 +7,7 @@
 #include <vector>   // the shards merged
 
 #include "matches.h"          // MergeRules
+#include "memory.h"           // the default of --max-memory
 #include "program/options.h"  // Table, Arguments
 #include "search.h"           // Limits
 #include "zsl.h"              // ZslTolerances
@@ -39,6 +40,7 @@ struct Options {
   MergeRules rules;
   bool symmetry = true;
   double symprec = 0.01;  // Angstrom
+  std::string max_memory_text = kDefaultMaxMemoryText;  // --max-memory as given (limits.max_memory its bytes)
   bool zsl = false;
   ZslTolerances zsl_tolerances;
   std::string cell_a, cell_b;

@@ -1,5 +1,6 @@
 #include "pair.h"
 
+#include <algorithm>  // find
 #include <cmath>     // fmax, fmin
 #include <optional>  // a primitive cell, a lattice made exact
 #include <utility>   // move
@@ -19,6 +20,29 @@ constexpr double kMaxEnumeration = 1e8;
 constexpr double kMaxCandidates = 2e9;
 // More matches than this earn a warning.
 constexpr std::size_t kManyMatches = 100000;
+// The share of correspondence_estimate that a search finds at least (its
+// limits on B's area and the multiples left out take some; graphene/MoS2
+// at 5 % finds 0.73 of it): a search refused on the estimate before it
+// starts would have passed the bound.
+constexpr double kSureShare = 0.5;
+
+// Refuses, before the search, limits whose matches would surely take more
+// memory than --max-memory (the search itself stops where they do).
+void check_memory(const Options& o, const PairRun& run) {
+  if (o.zsl) return;  // ZSL's test keeps few of them
+  const double group = static_cast<double>(run.group.size());
+  const double classes = kSureShare * correspondence_estimate(run.a, run.b, o.limits) / group;
+  // The keys remembered of a class: those whose sublattice of A is the
+  // walked one of its turns (a half turn keeps every sublattice).
+  const std::vector<IMat2>& turns = run.shortcuts.a_rotations;
+  double keys = group;
+  if (shortcuts_apply(o.limits) && !turns.empty()) {
+    const bool half_turn = std::find(turns.begin(), turns.end(), IMat2{-1, 0, 0, -1}) != turns.end();
+    keys = group * (half_turn ? 2.0 : 1.0) / static_cast<double>(turns.size());
+  }
+  if (partner_list_bytes(run.a, run.b, o.limits) + Collector::kept_bytes(classes, classes * keys) > o.limits.max_memory)
+    throw cell_file::InputError(run.a.path, 0, memory_refusal(o.max_memory_text));
+}
 
 std::vector<Match> matches_within(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
                                 const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
@@ -97,11 +121,16 @@ PairRun settle_pair(const Options& o, Layer a, Layer b) {
   run.group = structure_group(run.sym_a, run.sym_b, o.rules.keep_mirrors);
   // Merging by symmetry finds the turned variants itself.
   if (o.symmetry) run.shortcuts = {run.sym_b.rotations.size(), run.sym_a.rotations};
+  check_memory(o, run);
   return run;
 }
 
 void find_matches(const Options& o, PairRun& run, const Warn& warn) {
-  run.matches = matches_within(o, run.a, run.b, o.limits, run.group, run.shortcuts);
+  try {
+    run.matches = matches_within(o, run.a, run.b, o.limits, run.group, run.shortcuts);
+  } catch (const MemoryExceeded&) {
+    throw cell_file::InputError(run.a.path, 0, memory_refusal(o.max_memory_text));
+  }
   if (run.matches.size() > kManyMatches)
     warn(std::to_string(run.matches.size()) + " matches; lower --max-area or --max-strain to see fewer");
 }
@@ -119,7 +148,12 @@ std::vector<Match> nearest_misses(const Options& o, const PairRun& run) {
     Limits lim = o.limits;
     lim.max_strain = std::fmin(loose, kLoosest);
     if (candidate_estimate(run.a, run.b, lim) > kMaxCandidates) return found;  // too much work: what there is
-    found = matches_within(o, run.a, run.b, lim, run.group, run.shortcuts);
+    try {
+      found = matches_within(o, run.a, run.b, lim, run.group, run.shortcuts);
+    } catch (const MemoryExceeded&) {  // too much to keep: what there is
+      rank_matches(found, RankOrder::strain_first);
+      return found;
+    }
     if (found.size() >= 3 || lim.max_strain == kLoosest) {
       rank_matches(found, RankOrder::strain_first);
       return found;

@@ -12,20 +12,6 @@
 namespace latticefit {
 namespace {
 
-// (x, y) with e1 y - e2 x = 1 for coprime e1, e2: the row that completes
-// (e1, e2) to a unimodular matrix.
-IMat2 completed(std::int64_t e1, std::int64_t e2) {
-  // Extended Euclid: s e1 + t e2 = gcd = 1.
-  std::int64_t r0 = e1, r1 = e2, s0 = 1, s1 = 0, t0 = 0, t1 = 1;
-  while (r1 != 0) {
-    const std::int64_t q = r0 / r1;
-    std::int64_t r = r0 - q * r1, s = s0 - q * s1, t = t0 - q * t1;
-    r0 = r1, r1 = r, s0 = s1, s1 = s, t0 = t1, t1 = t;
-  }
-  if (r0 < 0) s0 = -s0, t0 = -t0;
-  return {e1, e2, -t0, s0};
-}
-
 // The fraction of [0, 1) of a coordinate.
 double wrapped(double f) {
   const double w = f - std::floor(f);
@@ -51,7 +37,7 @@ std::optional<Layer> primitive_layer(const Layer& layer, const std::vector<Vec2>
   // Vector 1 along the given vector 1, vector 2 completing the basis (R, det
   // 1, rows over H / m), then shortened by multiples of vector 1.
   const std::int64_t g = std::gcd(q.a, q.b);
-  IMat2 R = completed(q.a / g, q.b / g);
+  IMat2 R = completed_basis(q.a / g, q.b / g);
   const auto frac_of = [&](const IMat2& rows) {  // rows R H / m over the given vectors
     const IMat2 rh = mul(rows, H);
     const double md = static_cast<double>(m);

@@ -1,7 +1,7 @@
 #include "search.h"
 
 #include <algorithm>  // sort, lower_bound
-#include <cmath>      // sqrt, floor, asin, fabs
+#include <cmath>      // sqrt, floor, asin, fabs, fmin
 #include <vector>     // the partner list
 
 namespace latticefit {
@@ -35,11 +35,24 @@ double partner_bound(const Layer& a, const Limits& lim, std::int64_t n) {
   return r;
 }
 
+// A lattice walked over its reduced basis (rows t over the basis), so that
+// the rows of points of a disc are as few as the lattice allows, each point
+// visited by its coefficients over the basis.
+struct Walk {
+  IMat2 t;
+  Mat2 reduced;
+  explicit Walk(const Mat2& l) : t(reduce({1, 0, 0, 1}, l)), reduced(apply(t, l)) {}
+  template <class Visit>
+  void disc(Vec2 c, double r, Visit&& visit) const {
+    points_in_disc(reduced, c, r, [&](std::int64_t i, std::int64_t j) { visit(i * t.a + j * t.c, i * t.b + j * t.d); });
+  }
+};
+
 // The B vectors up to radius whose angle lies in [0, sector] (degrees, with
 // a slack of 1e-7 either side), sorted by length.
-std::vector<Partner> partners(const Layer& b, double radius, double sector) {
+std::vector<Partner> partners(const Layer& b, const Walk& walk, double radius, double sector) {
   std::vector<Partner> list;
-  points_in_disc(b.basis, {0.0, 0.0}, radius, [&](std::int64_t i, std::int64_t j) {
+  walk.disc({0.0, 0.0}, radius, [&](std::int64_t i, std::int64_t j) {
     if (i == 0 && j == 0) return;
     const Vec2 v = combine(i, j, b.basis);
     const double len = norm(v), angle = angle_deg(v);
@@ -86,6 +99,34 @@ double partner_estimate(const Layer& a, const Layer& b, const Limits& lim) {
   return kPi * r * r / b.area;
 }
 
+double partner_list_bytes(const Layer& a, const Layer& b, const Limits& lim) {
+  return partner_estimate(a, b, lim) * static_cast<double>(sizeof(Partner));
+}
+
+double correspondence_estimate(const Layer& a, const Layer& b, const Limits& lim) {
+  double n = static_cast<double>(max_index(a, b, lim));
+  if (!unlimited(lim.max_length)) {
+    // A reduced basis no longer than L spans at most L^2.
+    const double by_length = lim.max_length * lim.max_length / a.area;
+    if (by_length < n) n = by_length;
+  }
+  if (n < 1.0) return 0.0;
+  // F^-1 = C + D (conformal and anticonformal parts, |z| and |w| their
+  // sizes) has singular values |z| + |w| and |z| - |w|: within [1/(1+e),
+  // 1/(1-e)] they fill a volume of 4 pi^2 w^3 / 6 (w the width of that
+  // range) of 2x2 matrices; V = F^-1 U then ranges over that volume times
+  // det(U)^2, in which B's lattice has (area_B^2)^-1 bases per unit volume.
+  // Sum over n <= N of sigma(n) n^2 ~ zeta(2) N^4 / 4.
+  const double eps = lim.max_strain;
+  const double width = 1.0 / (1.0 - eps) - 1.0 / (1.0 + eps);
+  const double volume = 4.0 * kPi * kPi * width * width * width / 6.0;
+  const double ratio = a.area / b.area;
+  const double n2 = n * n;
+  double count = volume * ratio * ratio * (kPi * kPi / 6.0) * n2 * n2 / 4.0;
+  if (lim.twist_window) count *= std::fmin(1.0, (lim.twist_hi - lim.twist_lo) / 360.0);
+  return count;
+}
+
 bool smallest_of_its_turns(const IMat2& h, const std::vector<IMat2>& rotations) {
   for (const IMat2& w : rotations) {
     const IMat2 t = hermite(mul(h, w));
@@ -126,7 +167,9 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
   const double sector =
       shortcut && shortcuts.b_turns > 1 ? 360.0 / static_cast<double>(shortcuts.b_turns) : 360.0;
 
-  const std::vector<Partner> list = partners(b, partner_bound(a, lim, nmax), sector);
+  const Walk walk_b(b.basis);
+  const std::vector<Partner> list = partners(b, walk_b, partner_bound(a, lim, nmax), sector);
+  if (static_cast<double>(list.capacity() * sizeof(Partner)) > lim.max_memory) throw MemoryExceeded{};
   SearchTally* const tally = tally_of_thread;
   if (tally) tally->done = 0, tally->total = sublattice_count(nmax);
   for (std::int64_t n = 1; n <= nmax; ++n) {
@@ -150,7 +193,7 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
           if (window && std::fabs(wrap_deg(angle_u - it->angle_deg - mid)) > half) continue;
           const Vec2 v1 = it->v;
           const Vec2 centre{alpha * v1.x - beta * v1.y, alpha * v1.y + beta * v1.x};
-          points_in_disc(b.basis, centre, radius, [&](std::int64_t i, std::int64_t j) {
+          walk_b.disc(centre, radius, [&](std::int64_t i, std::int64_t j) {
             const IMat2 pb{it->i, it->j, i, j};
             const std::int64_t db = det(pb);
             if (db <= 0 || static_cast<double>(db) * b.area > area_cap) return;

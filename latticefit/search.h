@@ -11,6 +11,7 @@
 
 #include "equivalence.h"  // Correspondence
 #include "layer.h"        // Layer
+#include "memory.h"       // kDefaultMaxMemory, MemoryExceeded
 #include "strain.h"       // Deformation, Principal
 
 namespace latticefit {
@@ -23,6 +24,7 @@ struct Limits {
   bool twist_window = false;    // false: every twist
   double twist_lo = -180.0, twist_hi = 180.0;  // degrees, inclusive
   double max_length = -1.0;     // longest supercell vector, Angstrom
+  double max_memory = kDefaultMaxMemory;  // bytes of the records the search keeps (memory.h)
 };
 
 // Limits are compared with this relative slack, so that a value exactly at
@@ -38,6 +40,17 @@ std::int64_t sublattice_count(std::int64_t n);
 // The number of B vectors the search keeps in its list (an estimate from
 // the area of the disc they fill).
 double partner_estimate(const Layer& a, const Layer& b, const Limits& lim);
+
+// The bytes of the B vectors the search keeps in its list (from
+// partner_estimate).
+double partner_list_bytes(const Layer& a, const Layer& b, const Limits& lim);
+
+// The number of correspondences within the limits, before merging (each
+// pairing of rows of a sublattice pair once): an estimate from the volume
+// of the strains allowed, sum over A's sublattices of index n of
+// vol * (n area_A / area_B)^2, which undercounts a little where the limit
+// on B's area, --max-atoms or --max-length cut.
+double correspondence_estimate(const Layer& a, const Layer& b, const Limits& lim);
 
 // The most first partners the search would try (every sublattice of A with
 // the longest first vector, every B vector of its annulus): the work it would
@@ -84,7 +97,8 @@ struct SearchTally {
 void tally_searches(SearchTally* tally);
 
 // Every correspondence within the limits, once per sublattice pair and
-// pairing of rows (but for those the shortcuts leave out).
+// pairing of rows (but for those the shortcuts leave out). Throws
+// MemoryExceeded when the partner list alone would pass lim.max_memory.
 void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found,
             const Shortcuts& shortcuts = Shortcuts{});
 

@@ -1,7 +1,10 @@
 #include "symmetry.h"
 
-#include <array>  // metrics
-#include <cmath>  // fabs, round, sqrt, atan2, cos, sin
+#include <algorithm>  // sort, unique
+#include <array>      // metrics, the order of candidates
+#include <cmath>      // fabs, round, sqrt, atan2, cos, sin, ceil, floor, fmax
+#include <numeric>    // gcd
+#include <optional>   // the index of the translations known
 
 namespace latticefit {
 namespace {
@@ -13,7 +16,7 @@ layer_sites::Frac2 times(layer_sites::Frac2 f, const IMat2& W) {
 
 // Whether some translation makes W a symmetry: every translation taking the
 // first atom of the rarest species onto an atom of that species is tried.
-bool is_symmetry(const Layer& layer, const IMat2& W, double tol) {
+bool is_symmetry(const Layer& layer, const layer_sites::SiteIndex& index, const IMat2& W, double tol) {
   if (layer.sites.empty()) return true;
   std::vector<int> count(layer.cell.species.size(), 0);
   for (const Atom& a : layer.sites) ++count[static_cast<std::size_t>(a.species)];
@@ -31,10 +34,9 @@ bool is_symmetry(const Layer& layer, const IMat2& W, double tol) {
   std::vector<Atom> moved = layer.sites;
   for (Atom& a : moved) a.frac = times(a.frac, W);
   const layer_sites::Frac2 m = times(first->frac, W);
-  const layer_sites::Basis2 basis = basis_rows(layer.basis);
   for (const Atom& b : layer.sites) {
     if (b.species != rare || std::fabs(b.height - first->height) > tol) continue;
-    if (layer_sites::lands_on_sites(moved, layer.sites, {b.frac[0] - m[0], b.frac[1] - m[1]}, basis, tol)) return true;
+    if (index.lands(moved, {b.frac[0] - m[0], b.frac[1] - m[1]})) return true;
   }
   return false;
 }
@@ -61,16 +63,47 @@ std::vector<Vec2> find_centrings(const Layer& layer, double symprec) {
   // Translations between two atoms of one species and height that move every
   // atom onto an atom.
   const Atom& first = layer.sites.front();
+  const layer_sites::Basis2 basis = basis_rows(layer.basis);
+  const layer_sites::SiteIndex atoms(layer.sites, basis, symprec);
+  std::size_t candidates = 0;
+  for (const Atom& b : layer.sites) candidates += b.species == first.species ? 1 : 0;
+  // The translations known to repeat the atoms, each once: the group that
+  // those found so far generate (0 the lattice's own). A translation within
+  // symprec of one of them is that one, without a test of every atom: a
+  // test for each generator only, not one for each of the cell's repeats.
+  const auto wrapped = [](double x, double y) { return layer_sites::Frac2{x - std::floor(x), y - std::floor(y)}; };
+  std::vector<Atom> group{Atom{0, 0.0, {0.0, 0.0}}};
+  group.reserve(candidates + 1);  // never moved: the index looks at it
+  std::vector<bool> listed{true};
+  std::optional<layer_sites::SiteIndex> known(std::in_place, group, basis, symprec);
+  const auto element = [&](layer_sites::Frac2 f) -> std::optional<std::size_t> {
+    const Atom* e = known->find(Atom{0, 0.0, f}, {0.0, 0.0});
+    return e ? std::optional<std::size_t>(static_cast<std::size_t>(e - group.data())) : std::nullopt;
+  };
   for (const Atom& b : layer.sites) {
     if (b.species != first.species || std::fabs(b.height - first.height) > symprec) continue;
-    Vec2 t{b.frac[0] - first.frac[0], b.frac[1] - first.frac[1]};
-    t = {t.x - std::floor(t.x), t.y - std::floor(t.y)};
+    const layer_sites::Frac2 f = wrapped(b.frac[0] - first.frac[0], b.frac[1] - first.frac[1]);
+    const Vec2 t{f[0], f[1]};
     if (distance_modulo(t, layer.basis) <= symprec) continue;  // a lattice vector
-    if (!layer_sites::repeats_atoms(layer.sites, {t.x, t.y}, basis_rows(layer.basis), symprec)) continue;
-    bool seen = false;
-    for (const Vec2& c : centrings)
-      if (distance_modulo({c.x - t.x, c.y - t.y}, layer.basis) <= symprec) seen = true;
-    if (!seen) centrings.push_back(t);
+    if (const std::optional<std::size_t> e = element(f)) {
+      if (!listed[*e]) listed[*e] = true, centrings.push_back(t);
+      continue;
+    }
+    if (!atoms.lands(layer.sites, f)) continue;
+    centrings.push_back(t);
+    // The group with t: g + j t for g of the group so far and j below the
+    // order of t over it (as many elements as the candidates at most).
+    const std::size_t before = group.size();
+    for (double j = 1.0; group.size() + before <= candidates; ++j) {
+      const layer_sites::Frac2 jt = wrapped(j * t.x, j * t.y);
+      if (j > 1.0 && element(jt)) break;
+      for (std::size_t g = 0; g < before; ++g) {
+        group.push_back(Atom{0, 0.0, wrapped(group[g].frac[0] + jt[0], group[g].frac[1] + jt[1])});
+        listed.push_back(false);
+      }
+    }
+    if (group.size() > before) listed[before] = true;  // t itself
+    known.emplace(group, basis, symprec);
   }
   return centrings;
 }
@@ -82,23 +115,66 @@ LayerSymmetry find_symmetry(const Layer& layer, double symprec, bool only_identi
   if (only_identity) return sym;
 
   // Candidate rows: the lattice vectors as long as vector 1 and as vector 2,
-  // within symprec.
+  // within symprec. Row 1 among the points of an annulus, found over the
+  // reduced basis (so that a basis of long, nearly parallel vectors takes
+  // no longer than its reduced form); row 2 among those that make a
+  // unimodular matrix with it, on a line of points beside row 1.
   const Mat2& L = layer.basis;
   const double n1 = norm(row1(L)), n2 = norm(row2(L));
-  std::vector<std::pair<std::int64_t, std::int64_t>> first_rows, second_rows;
-  points_in_disc(L, {0.0, 0.0}, (n1 > n2 ? n1 : n2) + symprec, [&](std::int64_t i, std::int64_t j) {
-    const double q = norm(combine(i, j, L));
-    if (std::fabs(q - n1) <= symprec) first_rows.emplace_back(i, j);
-    if (std::fabs(q - n2) <= symprec) second_rows.emplace_back(i, j);
-  });
-  for (const auto& r1 : first_rows)
-    for (const auto& r2 : second_rows) {
-      const IMat2 W{r1.first, r1.second, r2.first, r2.second};
-      const std::int64_t d = det(W);
-      if (d != 1 && d != -1) continue;
-      if (W == identity || !maps_lattice(L, W, symprec) || !is_symmetry(layer, W, symprec)) continue;
-      (d == 1 ? sym.rotations : sym.mirrors).push_back(W);
+  const IMat2 T = reduce({1, 0, 0, 1}, L);
+  const auto of_length = [&](std::int64_t i, std::int64_t j, double n) {
+    return std::fabs(norm(combine(i, j, L)) - n) <= symprec;
+  };
+  struct Candidate {
+    IMat2 w;
+    std::array<std::int64_t, 4> order;  // (j, i) of row 1, then of row 2: the order of the operations found
+  };
+  std::vector<Candidate> found;
+  const double lo = n1 - symprec > 0.0 ? n1 - symprec : 0.0;
+  points_in_annulus(apply(T, L), lo, n1 + symprec, [&](std::int64_t ir, std::int64_t jr) {
+    const std::int64_t i1 = ir * T.a + jr * T.c, j1 = ir * T.b + jr * T.d;
+    if (!of_length(i1, j1, n1) || std::gcd(i1, j1) != 1) return;
+    // Row 2: (i, j) with i1 j - j1 i = +-1, that is +-c + k (i1, j1).
+    const IMat2 completed = completed_basis(i1, j1);
+    const Vec2 v = combine(i1, j1, L);
+    for (const std::int64_t sign : {1, -1}) {
+      const std::int64_t ci = sign * completed.c, cj = sign * completed.d;
+      const Vec2 c = combine(ci, cj, L);
+      const double vv = dot(v, v), k0 = -dot(c, v) / vv;
+      const double perp = std::fabs(cross(v, c)) / std::sqrt(vv);
+      const double hi = (n2 + symprec) * (1.0 + 1e-15), lo2 = (n2 - symprec) * (1.0 - 1e-15);
+      if (hi < perp) continue;
+      const double out = std::sqrt(hi * hi - perp * perp) / std::sqrt(vv);
+      const double in = lo2 > perp ? std::sqrt(lo2 * lo2 - perp * perp) / std::sqrt(vv) : 0.0;
+      const auto visit_range = [&](double from, double to) {
+        for (double kf = std::ceil(from); kf <= std::floor(to); ++kf) {
+          const auto k = static_cast<std::int64_t>(kf);
+          const std::int64_t i2 = ci + k * i1, j2 = cj + k * j1;
+          if (!of_length(i2, j2, n2)) continue;
+          const IMat2 W{i1, j1, i2, j2};
+          if (W == identity || !maps_lattice(L, W, symprec)) continue;
+          found.push_back({W, {j1, i1, j2, i2}});
+        }
+      };
+      // k - k0 within [in, out] in size, a point more at each end.
+      const double slack = 1.0;
+      if (in - slack <= 0.0) {
+        visit_range(k0 - out - slack, k0 + out + slack);
+      } else {
+        visit_range(k0 - out - slack, k0 - in + slack);
+        visit_range(std::fmax(k0 + in - slack, std::floor(k0 - in + slack) + 1.0), k0 + out + slack);
+      }
     }
+  });
+  // In the order of a walk over rows 1 and then rows 2, each by (j, i).
+  std::sort(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) { return x.order < y.order; });
+  found.erase(std::unique(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) { return x.order == y.order; }),
+              found.end());
+  const layer_sites::SiteIndex index(layer.sites, basis_rows(layer.basis), symprec);
+  for (const Candidate& c : found) {
+    if (!is_symmetry(layer, index, c.w, symprec)) continue;
+    (det(c.w) == 1 ? sym.rotations : sym.mirrors).push_back(c.w);
+  }
   return sym;
 }
 

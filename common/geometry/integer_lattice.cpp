@@ -18,30 +18,9 @@ std::int64_t magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-bool checked_mul(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
-
 bool row_minus_multiple(IVec2& x, std::int64_t q, const IVec2& y) {
   return minus_multiple(x[0], q, y[0], x[0]) && minus_multiple(x[1], q, y[1], x[1]) && x[0] != INT64_MIN &&
          x[1] != INT64_MIN;
-}
-
-std::optional<std::int64_t> determinant(const IMat2& m) {
-  std::int64_t ad, bc, d;
-  if (!checked_mul(m.a, m.d, ad) || !checked_mul(m.b, m.c, bc) || !sub(ad, bc, d)) return std::nullopt;
-  return d;
-}
-
-std::optional<IMat2> product(const IMat2& m, const IMat2& n) {
-  // x * y + z * w, checked.
-  auto sum_of_products = [](std::int64_t x, std::int64_t y, std::int64_t z, std::int64_t w, std::int64_t& out) {
-    std::int64_t p, q;
-    return checked_mul(x, y, p) && checked_mul(z, w, q) && !__builtin_add_overflow(p, q, &out);
-  };
-  IMat2 r;
-  if (!sum_of_products(m.a, n.a, m.b, n.c, r.a) || !sum_of_products(m.a, n.b, m.b, n.d, r.b) ||
-      !sum_of_products(m.c, n.a, m.d, n.c, r.c) || !sum_of_products(m.c, n.b, m.d, n.d, r.d))
-    return std::nullopt;
-  return r;
 }
 
 std::optional<IMat2> hermite_basis(std::span<const IVec2> generators) {

@@ -30,17 +30,33 @@ inline std::array<IVec2, 2> rows_of(const IMat2& m) { return {row1(m), row2(m)};
 inline IMat2 from_rows(const IVec2& r1, const IVec2& r2) { return {r1[0], r1[1], r2[0], r2[1]}; }
 
 // a * b into out; false when the exact product does not fit in 64 bits.
-bool checked_mul(std::int64_t a, std::int64_t b, std::int64_t& out);
+inline bool checked_mul(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 
 // x - q * y into x, checked; false on an overflow, and when an entry of the
 // result is INT64_MIN (so that every entry can be negated).
 bool row_minus_multiple(IVec2& x, std::int64_t q, const IVec2& y);
 
-// The determinant, or nothing when it overflows 64 bits.
-std::optional<std::int64_t> determinant(const IMat2& m);
+// The determinant, or nothing when it overflows 64 bits. (Here, as the
+// product, so that the many small products of a search are inlined.)
+inline std::optional<std::int64_t> determinant(const IMat2& m) {
+  std::int64_t ad, bc, d;
+  if (!checked_mul(m.a, m.d, ad) || !checked_mul(m.b, m.c, bc) || __builtin_sub_overflow(ad, bc, &d)) return std::nullopt;
+  return d;
+}
 
 // The matrix product m * n, or nothing when an entry overflows 64 bits.
-std::optional<IMat2> product(const IMat2& m, const IMat2& n);
+inline std::optional<IMat2> product(const IMat2& m, const IMat2& n) {
+  // x * y + z * w, checked.
+  auto sum_of_products = [](std::int64_t x, std::int64_t y, std::int64_t z, std::int64_t w, std::int64_t& out) {
+    std::int64_t p, q;
+    return checked_mul(x, y, p) && checked_mul(z, w, q) && !__builtin_add_overflow(p, q, &out);
+  };
+  IMat2 r;
+  if (!sum_of_products(m.a, n.a, m.b, n.c, r.a) || !sum_of_products(m.a, n.b, m.b, n.d, r.b) ||
+      !sum_of_products(m.c, n.a, m.d, n.c, r.c) || !sum_of_products(m.c, n.b, m.d, n.d, r.d))
+    return std::nullopt;
+  return r;
+}
 
 // The Hermite normal form basis {(a, b), (0, c)}, a > 0, 0 <= b < c, of the
 // lattice spanned by integer generators; nothing when they do not span the

@@ -1,6 +1,8 @@
 #include "program/run.h"
 
 #include <cstdio>   // the help on standard error
+#include <new>      // bad_alloc
+#include <stdexcept>  // length_error
 #include <string>
 
 #include "cell_file.h"   // InputError
@@ -11,6 +13,8 @@
 namespace program {
 
 namespace {
+
+constexpr const char* kNoMemory = "not enough memory for this run";
 
 int bad_arguments(const Table& table, const BadArgument& e) {
   console::to_stderr(std::string(table.name) + ": " + e.what());
@@ -56,6 +60,10 @@ int run(int argc, char** argv, const Table& table, FailureLine failures,
     console::to_stderr(problem_line(table, failures, std::current_exception()));
   } catch (const textio::Failure&) {
     console::to_stderr(problem_line(table, failures, std::current_exception()));
+  } catch (const std::bad_alloc&) {
+    console::to_stderr(problem_line(table, failures, std::current_exception()));
+  } catch (const std::length_error&) {
+    console::to_stderr(problem_line(table, failures, std::current_exception()));
   }
   return kFileProblem;
 }
@@ -69,8 +77,12 @@ std::string problem_line(const Table& table, FailureLine failures, const std::ex
     return e.line;
   } catch (const textio::Failure& f) {
     return failure_line(table, failures, f);
+  } catch (const std::length_error&) {  // a table longer than the library can hold
+    return std::string(table.name) + ": " + kNoMemory;
   } catch (const std::runtime_error& e) {  // a refusal whose line is whole
     return e.what();
+  } catch (const std::bad_alloc&) {  // the system gave no more memory
+    return std::string(table.name) + ": " + kNoMemory;
   }
 }
 

@@ -37,7 +37,9 @@ std::string problem_line(const Table& table, FailureLine failures, const std::ex
 // from body's own checks) prints "PROGRAM: why" and the help on standard
 // error, exit 2 ("PROGRAM: why" alone when it names the option meant);
 // cell_file::InputError, a FileProblem, a textio::Failure or another
-// std::runtime_error prints its one line, exit 1.
+// std::runtime_error prints its one line, exit 1; so does memory the
+// system will not give (std::bad_alloc, std::length_error): "PROGRAM: not
+// enough memory for this run".
 int run(int argc, char** argv, const Table& table, FailureLine failures,
         const std::function<int(const Arguments&)>& body);
 

@@ -53,6 +53,33 @@ double distance_modulo(Frac2 d, const Basis2& basis);
 bool lands_on_sites(std::span<const Site> moved, std::span<const Site> sites, Frac2 translation, const Basis2& basis,
                     double tolerance);
 
+// The sites of a layer in bins of their fractions, for many questions
+// about one set of sites: the answers of lands_on_sites, each found among
+// the sites of the bins next to the point asked (a bin is at least as wide
+// as the tolerance reaches), not among all of them.
+class SiteIndex {
+ public:
+  SiteIndex(std::span<const Site> sites, const Basis2& basis, double tolerance);
+
+  // A site of s's species within the tolerance of s shifted by
+  // translation (heights within it, and distance_modulo within it), or
+  // nullptr; the one in s's own bin first.
+  const Site* find(const Site& s, Frac2 translation) const;
+  bool has(const Site& s, Frac2 translation) const { return find(s, translation) != nullptr; }
+
+  // lands_on_sites of these sites.
+  bool lands(std::span<const Site> moved, Frac2 translation) const;
+
+ private:
+  std::span<const Site> sites_;
+  Basis2 basis_;
+  double tolerance_;
+  std::array<std::size_t, 2> bins_{1, 1};  // along vectors 1 and 2
+  std::vector<std::uint32_t> start_;       // sites of bin k: order_[start_[k] .. start_[k + 1])
+  std::vector<std::uint32_t> order_;
+  std::size_t bin_of(double f, int axis) const;
+};
+
 // Whether the translation (fractions of vectors 1 and 2) repeats the atoms:
 // every site moved by it lands on one of its species within tolerance
 // (Angstrom), across the cell's faces too.

@@ -125,6 +125,44 @@ TEST(PointsInDisc, EveryPointOnceAgainstEnumeration) {
   }
 }
 
+// The points of an annulus, each once, against enumeration: over reduced
+// and skewed bases, a ring thinner than the rows' spacing, a ring whose
+// inner circle is tangent to a row of points, and a disc (inner radius 0).
+// A few points outside may be visited (callers check); none inside is missed.
+TEST(PointsInAnnulus, EveryPointOnceAgainstEnumeration) {
+  struct Row {
+    Mat2 L;
+    double lo, hi;
+  };
+  const double needle2 = latticefit::norm(latticefit::row2(kNeedle));
+  const Row rows[] = {{kHexagonal, 2.46, 2.46},   {kHexagonal, 4.0, 7.5}, {kOblique, 0.0, 6.0},
+                      {kNeedle, needle2, needle2}, {kNeedle, 3.0, 12.0},   {kSquare, 1.0, 1.0},
+                      {kSquare, 2.0, 2.2},         {Mat2{1.0, 0.0, 30.0, 1e-3}, 29.0, 31.0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.L.a << " " << r.L.b << " " << r.L.c << " " << r.L.d << " [" << r.lo << ", " << r.hi << "]");
+    std::multiset<std::pair<long long, long long>> got;
+    latticefit::points_in_annulus(r.L, r.lo, r.hi, [&](std::int64_t i, std::int64_t j) { got.insert({i, j}); });
+    for (const auto& p : got) EXPECT_EQ(got.count(p), 1u) << p.first << " " << p.second;
+    for (int i = -80; i <= 80; ++i)
+      for (int j = -80; j <= 80; ++j) {
+        const double d = latticefit::norm(latticefit::combine(i, j, r.L));
+        if (d >= r.lo && d <= r.hi) {
+          EXPECT_EQ(got.count({i, j}), 1u) << i << " " << j << " at " << d;
+        }
+      }
+  }
+}
+
+TEST(CompletedBasis, RowOneKeptDeterminantOne) {
+  const std::pair<std::int64_t, std::int64_t> rows[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {3, 5}, {-7, 4}, {12, -5}, {1, 1000000}};
+  for (const auto& [e1, e2] : rows) {
+    const IMat2 w = latticefit::completed_basis(e1, e2);
+    EXPECT_EQ(w.a, e1);
+    EXPECT_EQ(w.b, e2);
+    EXPECT_EQ(latticefit::det(w), 1) << e1 << " " << e2;
+  }
+}
+
 TEST(SublatticeCount, SumOfDivisorSumsAgainstEnumeration) {
   for (std::int64_t n : {1, 2, 3, 4, 10, 36, 97, 1000}) {
     std::int64_t forms = 0;

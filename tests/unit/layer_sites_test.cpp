@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>   // sqrt
+#include <cmath>    // sqrt, cos, sin, floor, fabs
+#include <cstdint>  // the generator's state
 #include <vector>  // sites
 
 namespace {
@@ -60,6 +61,73 @@ TEST(RepeatsAtoms, WithinTheToleranceOntoItsOwnSpecies) {
 TEST(RepeatsAtoms, TheToleranceIsAParameter) {
   EXPECT_FALSE(layer_sites::repeats_atoms(half_repeat(0.1), {0.504, 0.0}, kHexagonal, 0.01));
   EXPECT_TRUE(layer_sites::repeats_atoms(half_repeat(0.1), {0.504, 0.0}, kHexagonal, 0.02));
+}
+
+// Many sites binned (SiteIndex, and lands_on_sites past a few sites) give
+// the answers of the definition, one site after another: points placed at
+// just under and just over the tolerance from sites, in every direction,
+// across the faces, in a reduced cell, a long skewed one and a large one,
+// with tolerances from far below a bin to beyond half the cell.
+TEST(SiteIndex, AnswersAsTheSiteBySiteSearch) {
+  // Sites from a fixed generator: two species, heights 0 and 0.004 Angstrom.
+  std::uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  struct Row {
+    const char* what;
+    layer_sites::Basis2 basis;
+    double tolerance;
+    int sites;
+  } rows[] = {
+      {"hexagonal, 0.01", kHexagonal, 0.01, 300},
+      {"hexagonal, 0.3", kHexagonal, 0.3, 300},
+      {"hexagonal, beyond half the cell", kHexagonal, 2.5, 60},
+      {"long and skewed", {{{1.0, 0.0}, {30.0, 0.2}}}, 0.05, 400},
+      {"large", {{{73.8, 0.0}, {-36.9, 63.9}}}, 0.01, 900},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<Site> sites;
+    for (int k = 0; k < r.sites; ++k)
+      sites.push_back({k % 2, (k % 3 == 0) ? 0.004 : 0.0, {next() * 3.0 - 1.0, next() * 3.0 - 1.0}});
+    const layer_sites::SiteIndex index(sites, r.basis, r.tolerance);
+    const auto brute = [&](const Site& s, layer_sites::Frac2 t) {
+      for (const Site& b : sites) {
+        if (b.species != s.species || std::fabs(b.height - s.height) > r.tolerance) continue;
+        if (layer_sites::distance_modulo({s.frac[0] + t[0] - b.frac[0], s.frac[1] + t[1] - b.frac[1]}, r.basis) <=
+            r.tolerance)
+          return true;
+      }
+      return false;
+    };
+    // Cartesian offsets of 0.999 and 1.001 times the tolerance, as fractions.
+    const double det = r.basis[0][0] * r.basis[1][1] - r.basis[0][1] * r.basis[1][0];
+    int hits = 0, misses = 0;
+    for (int k = 0; k < 4000; ++k) {
+      const Site& from = sites[static_cast<std::size_t>(k) % sites.size()];
+      const double angle = 2.0 * 3.14159265358979 * next(), size = (k % 2 ? 0.999 : 1.001) * r.tolerance;
+      const double x = size * std::cos(angle), y = size * std::sin(angle);
+      const layer_sites::Frac2 t{(x * r.basis[1][1] - y * r.basis[1][0]) / det + std::floor(next() * 3.0) - 1.0,
+                                 (y * r.basis[0][0] - x * r.basis[0][1]) / det + std::floor(next() * 3.0) - 1.0};
+      const Site probe{from.species, from.height + (k % 5 == 0 ? 0.003 : 0.0), from.frac};
+      const bool expected = brute(probe, t);
+      EXPECT_EQ(index.has(probe, t), expected) << k;
+      (expected ? hits : misses) += 1;
+    }
+    EXPECT_GT(hits, 0);
+    if (r.tolerance < 1.0) {  // beyond half the cell every point is near a site
+      EXPECT_GT(misses, 0);
+    }
+    // Whole translations: the sites moved by a fraction of the cell.
+    for (const layer_sites::Frac2 t : {layer_sites::Frac2{0.0, 0.0}, layer_sites::Frac2{1.0, -2.0}, layer_sites::Frac2{0.5, 0.25}}) {
+      bool all = true;
+      for (const Site& s : sites) all = all && brute(s, t);
+      EXPECT_EQ(index.lands(sites, t), all);
+      EXPECT_EQ(layer_sites::lands_on_sites(sites, sites, t, r.basis, r.tolerance), all);
+    }
+  }
 }
 
 }  // namespace

@@ -142,6 +142,16 @@ TEST(Multiples, GcdOfTheMinorsNotOfTheEntries) {
 
 using latticefit_fixtures::layer;
 
+// An n x n supercell of graphene as one cell of 2 n^2 atoms.
+latticefit::Layer supercell(int n) {
+  std::vector<latticefit::Atom> atoms;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (const auto& f : {std::pair{0.0, 0.0}, std::pair{1.0 / 3.0, 2.0 / 3.0}})
+        atoms.push_back({0, 0.0, {(i + f.first) / n, (j + f.second) / n}});
+  return layer(hexagonal(2.46 * n), {"C"}, atoms);
+}
+
 TEST(Symmetry, PointGroupsOfKnownLayers) {
   const double third = 1.0 / 3.0;
   struct Row {
@@ -167,6 +177,11 @@ TEST(Symmetry, PointGroupsOfKnownLayers) {
       {"oblique, two species", layer(Mat2{2.7, 0.0, 0.9, 3.1}, {"X", "Y"}, {{0, 0.0, {0.0, 0.0}}, {1, 0.3, {0.3, 0.2}}}),
        1, 0, 0},
       {"one-atom oblique cell", layer(Mat2{2.7, 0.0, 0.9, 3.1}, {"X"}, {{0, 0.0, {0.0, 0.0}}}), 2, 0, 0},
+      // vectors a1 and 4 a1 + a2: the operations are found over the reduced basis
+      {"graphene given in a long, skewed basis",
+       layer(Mat2{2.46, 0.0, 4 * 2.46 - 1.23, 1.23 * kRoot3}, {"C"}, {{0, 0.0, {0.0, 0.0}}, {0, 0.0, {2 * third, 2 * third}}}),
+       6, 6, 0},
+      {"a 12 x 12 graphene supercell given as the cell", supercell(12), 6, 6, 143},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
