@@ -7,15 +7,18 @@
 #include <utility>     // move
 #include <vector>
 
+#include "batch.h"  // --batch
 #include "drawing.h"
 #include "channels.h"   // the channel table
 #include "files.h"
 #include "layer.h"
 #include "matches.h"
+#include "merge.h"  // --merge
 #include "options.h"
 #include "pair.h"  // one pair matched
 #include "primitive.h"  // write_primitive
 #include "plot.h"
+#include "progress.h"  // the progress line of a long search
 #include "output_place.h"  // outputs compared as files
 #include "program/outputs.h"  // the output transaction
 #include "program/run.h"  // run: every problem's line and exit status
@@ -104,7 +107,17 @@ int run(const Options& o) {
   Layer read_b = prepare(read_layer(kUnitCellB, o.cell_b), o, kPrimitiveB, warn);
   PairRun pair = settle_pair(o, std::move(read_a), std::move(read_b));
   check_out_dir(o.out);
-  find_matches(o, pair, warn);
+  {
+    // A search longer than a second shows the sublattices walked.
+    Progress progress(o.quiet);
+    SearchTally tally;
+    if (progress.on()) tally_searches(&tally);
+    progress.watch(
+        [&tally](double t) { return "latticefit: " + progress_text(tally.done.load(), tally.total.load(), "sublattices", t); },
+        1.0);
+    find_matches(o, pair, [&progress](const std::string& text) { progress.print("latticefit: warning: " + text); });
+    tally_searches(nullptr);
+  }
   const Layer &a = pair.a, &b = pair.b;
   const LayerSymmetry &sym_a = pair.sym_a, &sym_b = pair.sym_b;
   const std::vector<Match>& matches = pair.matches;
@@ -186,5 +199,13 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   return program::run(argc, argv, option_table(), program::FailureLine::WithChannel,
-                      [](const program::Arguments& given) { return run(options_of(given)); });
+                      [](const program::Arguments& given) {
+                        const Options o = options_of(given);
+                        switch (o.batch.mode) {
+                          case Mode::batch: return run_batch(o);
+                          case Mode::merge: return run_merge(o);
+                          case Mode::pair: break;
+                        }
+                        return run(o);
+                      });
 }

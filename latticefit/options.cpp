@@ -1,7 +1,11 @@
 #include "options.h"
 
+#include <algorithm>  // find
+#include <tuple>    // tie
 #include <utility>  // pair
 #include <vector>   // the values of --draw
+
+#include "textio.h"  // list_read::to_integer
 
 #include "output_place.h"  // the two outputs compared as files
 
@@ -13,12 +17,15 @@ using program::refuse_value;
 
 // The help before the options.
 constexpr const char* kHelpHead = R"(Usage: latticefit [options] CELL_A CELL_B
+       latticefit --batch LIST [limits, equivalence] [--csv FILE] [--json FILE]
+       latticefit --merge SHARD.csv... [--csv FILE]
        latticefit --help
 
 Finds every pair of supercells of the POSCAR cells CELL_A (upper layer) and
 CELL_B (lower layer) that fit within the strain limit at some twist angle,
 ranked by atom count, then strain, and writes TRAN_A<n> and TRAN_B<n> for
-cellgrow --pair CELL_A TRAN_A<n> CELL_B TRAN_B<n>.
+cellgrow --pair CELL_A TRAN_A<n> CELL_B TRAN_B<n>. With --batch, every pair of
+the cells listed in LIST, the best matches of each as CSV rows.
 
 Limits:
 )";
@@ -61,6 +68,20 @@ const program::Table& option_table() {
            "LEN:ANG",
            {"also require pymatgen's ZSL test (ratios of the reduced", "vectors' lengths within 1 +- LEN, of their angles within",
             "1 +- ANG)"}},
+          {.names = "--batch",
+           .kind = Kind::Text,
+           .value = "LIST",
+           .help = {"every pair of the cells of LIST (one file a line, # a",
+                    "comment, paths relative to LIST's folder), the best",
+                    "matches of each pair as CSV rows; no matrix files"},
+           .heading = "Many pairs:"},
+          {"--pairs", Kind::Text, "FILE", {"only the pairs of FILE: lines 'I J' (positions in LIST", "from 1) or two names as LIST writes them"}},
+          {"--self", Kind::Flag, {}, {"each cell with itself too"}},
+          {.names = "--best", .kind = Kind::Integer, .value = "K", .help = {"the best K matches of each pair (default 3)"},
+           .least = 1},
+          {"--shard", Kind::Text, "I/N", {"only the I-th of N slices of the pairs (pairs p, from", "0, with p mod N = I - 1)"}},
+          {"--merge", Kind::Flag, {}, {"join the shard CSVs named (every shard of one run) into", "the CSV of the whole run"}},
+          {"--quiet", Kind::Flag, {}, {"no progress line on a terminal, no summary of a batch"}},
       },
       "\n"
       "The search uses each layer's lattice made exact for the operations found\n"
@@ -72,6 +93,15 @@ const program::Table& option_table() {
       "which is written as POSCAR_primitive_A or POSCAR_primitive_B beside the\n"
       "matrix files, and the table (and the CSV's cell_a and cell_b columns)\n"
       "names the cell each row's matrices are over.\n"
+      "\n"
+      "\n"
+      "A batch's CSV starts with a line '# latticefit batch: shard I/N of P pairs,\n"
+      "run ID', then the header, then for each pair of the list in order its rows:\n"
+      "pair (its position in the list of every pair, from 1), cell_a and cell_b (as\n"
+      "LIST names them), rank, every column of the CSV of one pair, and over_a and\n"
+      "over_b ('cell', or 'primitive' when the row's matrices are over the primitive\n"
+      "cell). A cell that cannot be read or a pair the limits refuse is reported on\n"
+      "one line and its pairs skipped: the batch goes on and exits 1.\n"
       "\n"
       "Exit status: 0 done (also when nothing matched), 1 a problem with an input or\n"
       "output file, 2 bad arguments, 128 + N when stopped by signal N (SIGINT,\n"
@@ -88,6 +118,65 @@ std::pair<double, double> pair_of(const std::string& option, const std::string& 
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos) program::refuse_value(option, "two numbers as LO:HI", text);
   return {program::number_value(option, text.substr(0, colon)), program::number_value(option, text.substr(colon + 1))};
+}
+
+// The long name of a row of the table ("-o, --out": "--out").
+std::string_view long_name(const program::Option& row) {
+  const std::size_t comma = row.names.rfind(' ');
+  return comma == std::string_view::npos ? row.names : row.names.substr(comma + 1);
+}
+
+// Refuses every option given but those of `kept`, which go with `mode`.
+void refuse_others(const program::Arguments& given, std::initializer_list<std::string_view> kept, const char* mode) {
+  for (const program::Option& row : option_table().options) {
+    const std::string_view name = long_name(row);
+    if (given.has(name) && std::find(kept.begin(), kept.end(), name) == kept.end())
+      throw BadArgument(std::string(name) + " does not go with " + mode);
+  }
+}
+
+// "I/N" with 1 <= I <= N.
+std::pair<std::size_t, std::size_t> shard_of(const std::string& text) {
+  const std::size_t slash = text.find('/');
+  const auto whole = [&](std::string_view part, std::int32_t least) {
+    std::int32_t v = 0;
+    if (!textio::list_read::to_integer(part, v) || v < least || part.find_first_not_of("0123456789") != std::string_view::npos)
+      refuse_value("--shard", "I/N with whole numbers 1 <= I <= N", text);
+    return static_cast<std::size_t>(v);
+  };
+  if (slash == std::string::npos) refuse_value("--shard", "I/N with whole numbers 1 <= I <= N", text);
+  const std::size_t i = whole(std::string_view(text).substr(0, slash), 1), n = whole(std::string_view(text).substr(slash + 1), 1);
+  if (i > n) refuse_value("--shard", "I/N with whole numbers 1 <= I <= N", text);
+  return {i, n};
+}
+
+Batch batch_of(const program::Arguments& given) {
+  Batch b;
+  if (given.has("--merge")) {
+    if (given.has("--batch")) throw BadArgument("--merge does not go with --batch");
+    refuse_others(given, {"--merge", "--csv", "--quiet"}, "--merge");
+    if (given.files.empty()) throw BadArgument("--merge expects the shard files of a run");
+    b.mode = Mode::merge;
+    b.merged = given.files;
+    return b;
+  }
+  if (!given.has("--batch")) {
+    for (const char* name : {"--pairs", "--self", "--best", "--shard"})
+      if (given.has(name)) throw BadArgument(std::string(name) + " goes only with --batch");
+    return b;
+  }
+  for (const char* name : {"--show", "--write", "--out", "--overwrite", "--plot", "--draw"})
+    if (given.has(name)) throw BadArgument(std::string(name) + " does not go with --batch");
+  b.mode = Mode::batch;
+  b.list = given.text("--batch");
+  if (b.list.empty()) refuse_value("--batch", "a file name", b.list);
+  b.pairs = given.text("--pairs");
+  if (given.has("--pairs") && b.pairs.empty()) refuse_value("--pairs", "a file name", b.pairs);
+  b.self = given.has("--self");
+  if (b.self && given.has("--pairs")) throw BadArgument("--self does not go with --pairs (FILE names every pair)");
+  b.best = static_cast<std::size_t>(given.integer("--best", 3));
+  if (given.has("--shard")) std::tie(b.shard, b.shards) = shard_of(given.text("--shard"));
+  return b;
 }
 
 }  // namespace
@@ -137,10 +226,16 @@ Options options_of(const program::Arguments& given) {
     if (!(len >= 0.0 && ang >= 0.0)) refuse_value("--zsl", "LEN:ANG with LEN >= 0 and ANG >= 0", given.text("--zsl"));
     o.zsl = true, o.zsl_tolerances = {len, ang};
   }
+  o.quiet = given.has("--quiet");
   const auto& args = given.files;
-  if (args.size() != 2) throw BadArgument("expected CELL_A CELL_B, got " + std::to_string(args.size()) + " argument(s)");
   for (const auto& a : args)
     if (a.empty()) throw BadArgument("an empty file name");
+  o.batch = batch_of(given);
+  if (o.batch.mode == Mode::merge) return o;
+  if (o.batch.mode == Mode::batch && !args.empty())
+    throw BadArgument("--batch takes its cells from LIST, not from the command line ('" + args.front() + "')");
+  if (o.batch.mode == Mode::pair && args.size() != 2)
+    throw BadArgument("expected CELL_A CELL_B, got " + std::to_string(args.size()) + " argument(s)");
   if (!o.csv.empty() && !o.json.empty() && o.csv != "-" && o.json != "-" && output_place::same_file(o.csv, o.json))
     throw BadArgument("--csv and --json name the same file");
   if (o.csv == "-" && o.json == "-") throw BadArgument("--csv and --json cannot both go to standard output");
@@ -149,7 +244,7 @@ Options options_of(const program::Arguments& given) {
     for (const auto& [other, path] : {std::pair{"--csv", o.csv}, std::pair{"--json", o.json}, std::pair{"--plot", o.plot}})
       if (!file.empty() && !path.empty() && path != "-" && option != other && output_place::same_file(file, path))
         throw BadArgument(std::string(option) + " and " + other + " name the same file");
-  o.cell_a = args[0], o.cell_b = args[1];
+  if (o.batch.mode == Mode::pair) o.cell_a = args[0], o.cell_b = args[1];
   return o;
 }
 

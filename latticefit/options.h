@@ -4,6 +4,7 @@
 
 #include <cstddef>  // counts
 #include <string>   // paths
+#include <vector>   // the shards merged
 
 #include "matches.h"          // MergeRules
 #include "program/options.h"  // Table, Arguments
@@ -11,6 +12,20 @@
 #include "zsl.h"              // ZslTolerances
 
 namespace latticefit {
+
+// What a run does: one pair of cells, a list of cells, or shards joined.
+enum class Mode { pair, batch, merge };
+
+// The options of a run over a list of cells (--batch) and of --merge.
+struct Batch {
+  Mode mode = Mode::pair;
+  std::string list;             // --batch LIST
+  std::string pairs;            // --pairs FILE, empty for every pair
+  bool self = false;            // each cell also with itself
+  std::size_t best = 3;         // the best K matches of each pair
+  std::size_t shard = 1, shards = 1;  // --shard I/N
+  std::vector<std::string> merged;    // the shard files of --merge
+};
 
 struct Options {
   Limits limits;
@@ -27,6 +42,8 @@ struct Options {
   bool zsl = false;
   ZslTolerances zsl_tolerances;
   std::string cell_a, cell_b;
+  bool quiet = false;  // no progress line (and no batch summary)
+  Batch batch;
 };
 
 // The table of latticefit's options, --help and --version.

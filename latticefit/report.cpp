@@ -13,10 +13,7 @@ namespace {
 
 using textio::kConsoleOut;
 
-void line(int unit, std::string_view text) {
-  static const textio::Format plain("(A)");
-  textio::write_formatted(unit, plain, {text});
-}
+void line(int unit, std::string_view text) { write_record(unit, text); }
 
 std::string num(double v) {
   std::string s;
@@ -46,23 +43,6 @@ double shown(double v, double zero_scale = 0.0) {
 // A strain as shown.
 double strain_shown(double e) { return shown(e, 1.0); }
 
-std::string json_string(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 std::string matrix_json(const IMat2& m) {
   return "[[" + std::to_string(m.a) + "," + std::to_string(m.b) + "],[" + std::to_string(m.c) + "," +
@@ -123,12 +103,6 @@ std::string over(const Layer& l, bool primitive) { return primitive ? l.given->p
 
 bool reduced(const Inputs& in) { return in.a.given || in.b.given; }
 
-std::string csv_text(const std::string& t) {
-  if (t.find_first_of(",\"\r\n") == std::string::npos) return t;
-  std::string q = "\"";
-  for (char c : t) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
-}
 
 std::vector<Field> fields(const Inputs* in, const Match& m, std::size_t n, std::size_t written) {
   std::vector<Field> f = fields(m, n, written);
@@ -137,6 +111,31 @@ std::vector<Field> fields(const Inputs* in, const Match& m, std::size_t n, std::
     f.push_back({"cell_b", over(in->b, m.primitive_b), true});
   }
   return f;
+}
+
+std::string csv_join(const std::vector<Field>& fields) {
+  std::string rec;
+  for (const Field& f : fields) {
+    if (&f != &fields.front()) rec += ',';
+    rec += f.is_text ? csv_text(f.text) : f.text;
+  }
+  return rec;
+}
+
+std::string json_join(const std::vector<Field>& fields) {
+  std::string rec;
+  for (const Field& f : fields) {
+    if (&f != &fields.front()) rec += ", ";
+    rec += "\"" + std::string(f.name) + "\": ";
+    rec += f.is_text ? (f.text.empty() ? std::string("null") : json_string(f.text)) : f.text;
+  }
+  return rec;
+}
+
+std::string header(const std::vector<Field>& fields) {
+  std::string head;
+  for (const Field& f : fields) head += (head.empty() ? "" : ",") + std::string(f.name);
+  return head;
 }
 
 void print_rows(const Inputs& in, const std::vector<Match>& rows, std::size_t count, std::size_t written) {
@@ -204,6 +203,46 @@ void print_cell(const char* label, const Layer& c, const LayerSymmetry& s, doubl
 
 }  // namespace
 
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string csv_text(const std::string& t) {
+  if (t.find_first_of(",\"\r\n") == std::string::npos) return t;
+  std::string q = "\"";
+  for (char c : t) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+void write_record(int unit, std::string_view text) {
+  static const textio::Format plain("(A)");
+  textio::write_formatted(unit, plain, {text});
+}
+
+std::string csv_columns() { return header(fields(nullptr, Match{}, 0, 0)); }
+
+std::string csv_record(const Match& m, std::size_t n, std::size_t written) {
+  return csv_join(fields(nullptr, m, n, written));
+}
+
+std::string json_members(const Match& m, std::size_t n, std::size_t written) {
+  return json_join(fields(nullptr, m, n, written));
+}
+
 std::string matrix_file(tranfile::Side side, std::size_t n, std::size_t written) {
   return n <= written ? tranfile::file_name(side, n) : std::string();
 }
@@ -244,19 +283,8 @@ void print_misses(const Inputs& in, const std::vector<Match>& misses) {
 }
 
 void write_csv(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written) {
-  std::string head;
-  for (const Field& f : fields(&in, Match{}, 0, 0)) head += (head.empty() ? "" : ",") + std::string(f.name);
-  line(unit, head);
-  for (std::size_t k = 0; k < matches.size(); ++k) {
-    std::string rec;
-    bool first = true;
-    for (const Field& f : fields(&in, matches[k], k + 1, written)) {
-      if (!first) rec += ',';
-      first = false;
-      rec += f.is_text ? csv_text(f.text) : f.text;
-    }
-    line(unit, rec);
-  }
+  line(unit, header(fields(&in, Match{}, 0, 0)));
+  for (std::size_t k = 0; k < matches.size(); ++k) line(unit, csv_join(fields(&in, matches[k], k + 1, written)));
 }
 
 void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written) {
@@ -300,15 +328,7 @@ void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, s
                  ", \"symmetry\": " + (in.symmetry ? "true" : "false") + ", \"symprec\": " + num(in.symprec) + "},");
   line(unit, "  \"matches\": [");
   for (std::size_t k = 0; k < matches.size(); ++k) {
-    std::string rec = "    {";
-    bool first = true;
-    for (const Field& f : fields(&in, matches[k], k + 1, written)) {
-      if (!first) rec += ", ";
-      first = false;
-      rec += "\"" + std::string(f.name) + "\": ";
-      rec += f.is_text ? (f.text.empty() ? std::string("null") : json_string(f.text)) : f.text;
-    }
-    line(unit, rec + (k + 1 < matches.size() ? "}," : "}"));
+    line(unit, "    {" + json_join(fields(&in, matches[k], k + 1, written)) + (k + 1 < matches.size() ? "}," : "}"));
   }
   line(unit, "  ]");
   line(unit, "}");

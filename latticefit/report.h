@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>  // names
+#include <string_view>  // records
 #include <vector>  // rows
 
 #include "layer.h"     // Layer
@@ -44,6 +45,25 @@ void print_misses(const Inputs& in, const std::vector<Match>& misses);
 // reduced to its primitive cell, two more columns name the cell each row's
 // matrices are over.
 void write_csv(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written);
+
+// One record of text on a connected channel.
+void write_record(int unit, std::string_view text);
+
+// The CSV header of the columns every record has (those that name the cell
+// a row's matrices are over left out), and one match's record of them:
+// the pieces of write_csv's lines.
+std::string csv_columns();
+std::string csv_record(const Match& m, std::size_t n, std::size_t written);
+
+// A text as a CSV field: quoted when it holds a comma, a quote or a line end.
+std::string csv_text(const std::string& t);
+
+// A text as a JSON string.
+std::string json_string(const std::string& s);
+
+// The same columns as the members of a JSON object ("n": 1, ...), as
+// write_json writes each match.
+std::string json_members(const Match& m, std::size_t n, std::size_t written);
 
 // The inputs and every match as one JSON document on a connected channel.
 void write_json(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written);

@@ -18,6 +18,8 @@ struct Partner {
 
 bool unlimited(double v) { return v < 0.0; }
 
+thread_local SearchTally* tally_of_thread = nullptr;
+
 // The longest first vector of a reduced basis of area s: |u1|^2 sin 60 <= s.
 double longest_first(double s) { return std::sqrt(2.0 * s / std::sqrt(3.0)); }
 
@@ -50,6 +52,8 @@ std::vector<Partner> partners(const Layer& b, double radius, double sector) {
 }
 
 }  // namespace
+
+void tally_searches(SearchTally* tally) { tally_of_thread = tally; }
 
 bool twist_allowed(const Limits& lim, double t) {
   return !lim.twist_window || (t >= lim.twist_lo - 1e-9 && t <= lim.twist_hi + 1e-9);
@@ -123,10 +127,13 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
       shortcut && shortcuts.b_turns > 1 ? 360.0 / static_cast<double>(shortcuts.b_turns) : 360.0;
 
   const std::vector<Partner> list = partners(b, partner_bound(a, lim, nmax), sector);
+  SearchTally* const tally = tally_of_thread;
+  if (tally) tally->done = 0, tally->total = sublattice_count(nmax);
   for (std::int64_t n = 1; n <= nmax; ++n) {
     const double area_u = static_cast<double>(n) * a.area;
     for (std::int64_t d = 1; d <= n; ++d) {
       if (n % d != 0) continue;
+      if (tally) tally->done.fetch_add(d, std::memory_order_relaxed);
       const std::int64_t first = n / d;
       for (std::int64_t off = 0; off < d; ++off) {
         if (shortcut && !smallest_of_its_turns(IMat2{first, off, 0, d}, shortcuts.a_rotations)) continue;

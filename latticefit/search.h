@@ -4,6 +4,7 @@
 // twist); the partner of the second vector in a small disc.
 #pragma once
 
+#include <atomic>      // the tally of a search
 #include <cstdint>     // int64_t
 #include <functional>  // the visitor of matches
 #include <vector>      // rotations
@@ -71,6 +72,16 @@ bool smallest_of_its_turns(const IMat2& h, const std::vector<IMat2>& rotations);
 // Whether the shortcuts apply to a search within these limits (every twist
 // wanted).
 bool shortcuts_apply(const Limits& lim);
+
+// How far the searches of one thread have come, for a progress line that
+// another thread draws: the sublattices of A walked of the search's total.
+struct SearchTally {
+  std::atomic<std::int64_t> done{0}, total{0};
+};
+
+// The tally the searches of the calling thread count into from now on
+// (nullptr: none).
+void tally_searches(SearchTally* tally);
 
 // Every correspondence within the limits, once per sublattice pair and
 // pairing of rows (but for those the shortcuts leave out).

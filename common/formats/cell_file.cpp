@@ -94,17 +94,24 @@ class Records {
   // The next record without trailing blanks; `what` names what it should
   // hold, for the report when the file ends first.
   std::string next(const std::string& what) {
-    ++line_;
     std::string buf;
+    if (!next_or_end(buf)) throw read_failure(path_, static_cast<std::size_t>(line_), textio::message::kEndOfFile, what);
+    return buf;
+  }
+
+  // The same into buf, or false at the end of the file.
+  bool next_or_end(std::string& buf) {
+    ++line_;
     try {
       if (!textio::read_whole_record(unit_, buf, kRecordMax))
         fail("the record is longer than " + std::to_string(kRecordMax) + " characters");
     } catch (const textio::Failure& f) {
-      throw read_failure(path_, static_cast<std::size_t>(line_), f.message, what);
+      if (f.message == textio::message::kEndOfFile) return false;
+      throw read_failure(path_, static_cast<std::size_t>(line_), f.message, "");
     }
     std::size_t end = buf.find_last_not_of(" \r");
     buf.resize(end == std::string::npos ? 0 : end + 1);
-    return buf;
+    return true;
   }
 
   // The position records into rows: those that take_position takes on many
@@ -209,6 +216,13 @@ std::vector<std::string> words(std::string_view record) {
   std::vector<std::string> out;
   std::size_t i = 0;
   for (std::string_view w = next_word(record, i); !w.empty(); w = next_word(record, i)) out.emplace_back(w);
+  return out;
+}
+
+std::vector<std::string> read_records(int unit, const std::string& path) {
+  Records rec(unit, path);
+  std::vector<std::string> out;
+  for (std::string r; rec.next_or_end(r);) out.push_back(r);
   return out;
 }
 

@@ -45,6 +45,11 @@ InputError read_failure(const std::string& file, std::size_t line, int message, 
 // record's first word (may be empty), the species the element symbols.
 poscar::Cell read_cell(int unit, const std::string& path);
 
+// Every record of the text file `path` on channel `unit`, trailing blanks
+// and carriage returns removed, refused as a cell file is (missing, a
+// directory, unreadable, a record longer than 4096 characters).
+std::vector<std::string> read_records(int unit, const std::string& path);
+
 // Reads the matrix file `path` on channel `unit`: the header record, then
 // three rows of three integers.
 tranfile::TransformationMatrix read_matrix(int unit, const std::string& path);

@@ -50,16 +50,28 @@ int run(int argc, char** argv, const Table& table, FailureLine failures,
     return body(parsed.arguments);
   } catch (const BadArgument& e) {
     return bad_arguments(table, e);
-  } catch (const cell_file::InputError& e) {
-    console::to_stderr(std::string(table.name) + ": " + e.what());
-  } catch (const FileProblem& e) {
-    console::to_stderr(e.line);
-  } catch (const textio::Failure& f) {
-    console::to_stderr(failure_line(table, failures, f));
-  } catch (const std::runtime_error& e) {  // a refusal whose line is whole
-    console::to_stderr(e.what());
+  } catch (const std::runtime_error&) {
+    console::to_stderr(problem_line(table, failures, std::current_exception()));
+  } catch (const FileProblem&) {
+    console::to_stderr(problem_line(table, failures, std::current_exception()));
+  } catch (const textio::Failure&) {
+    console::to_stderr(problem_line(table, failures, std::current_exception()));
   }
   return kFileProblem;
+}
+
+std::string problem_line(const Table& table, FailureLine failures, const std::exception_ptr& problem) {
+  try {
+    std::rethrow_exception(problem);
+  } catch (const cell_file::InputError& e) {
+    return std::string(table.name) + ": " + e.what();
+  } catch (const FileProblem& e) {
+    return e.line;
+  } catch (const textio::Failure& f) {
+    return failure_line(table, failures, f);
+  } catch (const std::runtime_error& e) {  // a refusal whose line is whole
+    return e.what();
+  }
 }
 
 }  // namespace program

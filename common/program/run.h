@@ -3,6 +3,7 @@
 // into its line and exit status in one place.
 #pragma once
 
+#include <exception>   // a problem caught
 #include <functional>  // the body
 #include <string>      // lines
 
@@ -24,6 +25,11 @@ enum class FailureLine { Message, WithChannel };
 // The exit statuses: done, a problem with an input or output file, bad
 // arguments (signals are 128 + N, from the interrupt handlers).
 inline constexpr int kDone = 0, kFileProblem = 1, kBadArguments = 2;
+
+// The one line run prints for a problem with a file (cell_file::InputError,
+// a FileProblem, a textio::Failure or another std::runtime_error); any
+// other exception is thrown on.
+std::string problem_line(const Table& table, FailureLine failures, const std::exception_ptr& problem);
 
 // Guards the standard descriptors, installs the interrupt handlers, parses
 // argv by the table (answering --help and --version) and runs body with

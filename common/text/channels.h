@@ -35,6 +35,9 @@ inline constexpr int kJson = 22;       // --json FILE
 inline constexpr int kPrimitive = 23;  // the current primitive cell's POSCAR
 inline constexpr int kPlot = 24;       // --plot FILE
 inline constexpr int kDraw = 25;       // --draw N FILE
+inline constexpr int kList = 26;       // --batch LIST
+inline constexpr int kPairs = 27;      // --pairs FILE
+inline constexpr int kShard = 28;      // the current shard of --merge
 }  // namespace latticefit
 
 // shiftscan.

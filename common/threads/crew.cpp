@@ -2,6 +2,7 @@
 
 #include <algorithm>  // min, max
 #include <cfenv>      // fegetenv, fesetenv: the floating-point modes
+#include <utility>    // move
 
 #include <pthread.h>  // pthread_sigmask: the signals the threads leave to the caller's
 #include <sched.h>    // sched_getaffinity: the CPUs this process may run on
@@ -35,7 +36,23 @@ sigset_t outside_signals() {
   return set;
 }
 
+// A thread starts with its maker's mask: blocked around the making, the
+// signals are blocked on the new threads from their first instruction.
+struct Blocked {
+  sigset_t before;
+  Blocked() {
+    const sigset_t set = outside_signals();
+    ::pthread_sigmask(SIG_BLOCK, &set, &before);
+  }
+  ~Blocked() { ::pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+};
+
 }  // namespace
+
+std::thread thread_without_signals(std::function<void()> body) {
+  const Blocked blocked;
+  return std::thread(std::move(body));
+}
 
 unsigned crew_size(std::size_t items, std::size_t per_thread) {
   const std::size_t by_work = std::max<std::size_t>(1, items / std::max<std::size_t>(1, per_thread));
@@ -50,16 +67,7 @@ Crew& shared_crew() {
 
 Crew::Crew(unsigned size) : size_(std::max(1u, size)) {
   threads_.reserve(size_ - 1);
-  // A thread starts with its maker's mask: blocked around the making, the
-  // signals are blocked on the new threads from their first instruction.
-  struct Blocked {
-    sigset_t before;
-    Blocked() {
-      const sigset_t set = outside_signals();
-      ::pthread_sigmask(SIG_BLOCK, &set, &before);
-    }
-    ~Blocked() { ::pthread_sigmask(SIG_SETMASK, &before, nullptr); }
-  } blocked;
+  const Blocked blocked;
   for (unsigned k = 1; k < size_; ++k) threads_.emplace_back([this, k] { work(k); });
 }
 
