@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <algorithm>   // stable_sort: the order of the work
 #include <atomic>      // pairs done
 #include <cstdint>     // the run's hash
 #include <filesystem>  // a cell listed twice, the entries resolved
@@ -42,12 +43,9 @@ class RunHash {
   std::uint64_t h_ = 0xcbf29ce484222325ULL;
 };
 
-// A file as the run identifies it: its path with links and dots resolved.
-std::string resolved(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-  return ec ? std::filesystem::absolute(path).lexically_normal().string() : p.string();
-}
+// A cell as the run identifies it: its path as the list resolves it, dots
+// taken out ("./LIST" and "LIST" give the same run).
+std::string resolved(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
 
 // The run's identity: the cells, the pairs and every option that changes rows.
 std::string run_id(const Options& o, const std::vector<ListEntry>& cells, const std::vector<CellPair>& pairs) {
@@ -135,6 +133,23 @@ PairOutcome match_one(const Options& o, std::size_t p, const CellPair& pair, con
   return out;
 }
 
+// The order the crew takes the pairs in (indices into positions): the most
+// work first by the search's estimate, so that no long pair starts last
+// and holds up the end while the other threads wait; pairs of unread cells
+// come last. Where the rows go does not depend on it.
+std::vector<std::size_t> longest_first(const Options& o, const std::vector<std::size_t>& positions,
+                                       const std::vector<CellPair>& pairs, const std::vector<std::optional<Layer>>& layers) {
+  std::vector<double> work(positions.size(), -1.0);
+  for (std::size_t t = 0; t < positions.size(); ++t) {
+    const CellPair& p = pairs[positions[t]];
+    if (layers[p.a] && layers[p.b]) work[t] = candidate_estimate(*layers[p.a], *layers[p.b], o.limits);
+  }
+  std::vector<std::size_t> order(positions.size());
+  for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return work[x] > work[y]; });
+  return order;
+}
+
 void write_csv_file(int to, const std::string& first, const std::vector<PairOutcome>& outcomes) {
   write_record(to, first);
   write_record(to, "pair,cell_a,cell_b,rank," + csv_columns() + ",over_a,over_b");
@@ -199,19 +214,22 @@ int run_batch(const Options& o) {
   // The pairs on the crew; each pair's lines printed once every pair before it is done.
   std::vector<PairOutcome> outcomes(positions.size());
   std::vector<bool> finished(positions.size(), false);
-  std::mutex order;
+  std::mutex in_order;
   std::size_t printed = 0;
   std::atomic<std::int64_t> done{0};
   const auto total = static_cast<std::int64_t>(positions.size());
+  const std::vector<std::size_t> order_of_work = longest_first(o, positions, pairs, layers);
   progress.watch([&](double t) { return "latticefit: " + progress_text(done.load(), total, "pairs", t); }, 0.0);
-  textio::for_tasks(positions.size(), [&](std::size_t t) {
+  textio::for_tasks(positions.size(), [&](std::size_t k) {
+    const std::size_t t = order_of_work[k];
     PairOutcome r = match_one(o, positions[t], pairs[positions[t]], cells, layers);
-    std::lock_guard<std::mutex> lock(order);
+    std::lock_guard<std::mutex> lock(in_order);
     outcomes[t] = std::move(r);
     finished[t] = true;
     for (; printed < positions.size() && finished[printed]; ++printed)
       for (const std::string& line : outcomes[printed].lines) progress.print(line);
     ++done;
+    progress.tick();
   });
   progress.stop();
 

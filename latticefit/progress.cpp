@@ -40,6 +40,7 @@ void Progress::watch(std::function<std::string(double)> line, double after) {
   if (!on_ || watcher_.joinable()) return;
   line_ = std::move(line);
   after_ = after;
+  if (after <= 0.0) tick();
   watcher_ = textio::thread_without_signals([this] {
     std::unique_lock<std::mutex> lock(m_);
     while (!stop_.wait_for(lock, kRedraw, [this] { return stopping_; })) {
@@ -47,6 +48,14 @@ void Progress::watch(std::function<std::string(double)> line, double after) {
       if (t >= after_) draw(line_(t));
     }
   });
+}
+
+void Progress::tick() {
+  if (!on_ || !line_) return;
+  std::lock_guard<std::mutex> lock(m_);
+  const auto now = std::chrono::steady_clock::now();
+  if (ever_ && now - last_ < std::chrono::milliseconds(50)) return;
+  draw(line_(std::chrono::duration<double>(now - start_).count()));
 }
 
 void Progress::print(const std::string& text) {
@@ -69,11 +78,14 @@ void Progress::stop() {
 }
 
 void Progress::draw(const std::string& text) {
+  if (text == drawn_) return;
   std::string out = "\r" + text;
   if (drawn_.size() > text.size()) out += std::string(drawn_.size() - text.size(), ' ');
   std::fputs(out.c_str(), stderr);
   std::fflush(stderr);
   drawn_ = text;
+  last_ = std::chrono::steady_clock::now();
+  ever_ = true;
 }
 
 void Progress::clear() {

@@ -25,8 +25,13 @@ class Progress {
   bool on() const { return on_; }
 
   // From `after` seconds on, draws line(seconds since the start) about five
-  // times a second until stop(). Does nothing when the line is off.
+  // times a second until stop(), at once when `after` is 0. Does nothing
+  // when the line is off.
   void watch(std::function<std::string(double)> line, double after);
+
+  // Draws the line now (after some step of the work is done), unless it was
+  // drawn less than a twentieth of a second ago.
+  void tick();
 
   // One line of its own on standard error (with its line end added): above
   // the progress line, which is drawn again below it.
@@ -47,6 +52,8 @@ class Progress {
   std::condition_variable stop_;
   bool stopping_ = false;
   std::string drawn_;  // the line on the terminal now
+  std::chrono::steady_clock::time_point last_{};  // when it was drawn
+  bool ever_ = false;                             // whether it was drawn
   std::thread watcher_;
 };
 
