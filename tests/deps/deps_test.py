@@ -20,7 +20,8 @@ TEST_SET = {"cmake": "3.25.1-1", "make": "4.3-4.1", "g++": "4:12.2.0-3",
             "libgtest-dev": "1.12.1-0.2", "python3": "3.11.2-1",
             "python3-numpy": "1:1.24.2-1", "python3-ase": "3.22.1-3",
             "python3-pymatgen": "2022.11.7+dfsg1-11", "chromium": "156.0.8078.159-1~deb12u1",
-            "python3-dev": "3.11.2-1+b1", "pybind11-dev": "2.10.3-1", "python3-pybind11": "2.10.3-1"}
+            "python3-dev": "3.11.2-1+b1", "pybind11-dev": "2.10.3-1", "python3-pybind11": "2.10.3-1",
+            "slurm-wlm": "22.05.8-4+deb12u3", "munge": "0.5.15-2+deb12u1"}
 # What apt could install on the stand-in release.
 REPOSITORY = dict(TEST_SET, **{
     "clang": "1:16.0-57", "libclang-rt-16-dev": "1:16.0.6-15", "libclang-rt-15-dev": "1:15.0.7-1",
@@ -85,6 +86,10 @@ ROWS = [
     ("unprivileged without sudo stops with the command to run", [], False, 1000, False,
      without("python3-ase"), True, None,
      1, [], "sudo apt-get update && sudo apt-get install -y python3-ase\n"),
+    ("root installs Slurm and munge for the cluster test", [], False, 0, False,
+     without("slurm-wlm", "munge"), True, None,
+     0, ["noninteractive update -qq", "noninteractive install -y -qq slurm-wlm munge"],
+     "installing: slurm-wlm munge"),
     ("password-less sudo installs", [], False, 1000, True, without("python3-numpy"), True, None,
      0, ["sudo noninteractive update -qq", "sudo noninteractive install -y -qq python3-numpy"], ""),
     ("under CI clang and the runtime of the release's clang", [], True, 0, False, TEST_SET, False, None,
