@@ -15,6 +15,7 @@
 #include "options.h"
 #include "pair.h"           // prepare, match_pair
 #include "program/outputs.h"  // the output transaction
+#include "program/console.h"  // to_stderr
 #include "program/run.h"    // problem_line
 #include "progress.h"
 #include "report.h"         // the CSV and JSON records of a match
@@ -189,7 +190,9 @@ std::string shard_line(std::size_t shard, std::size_t shards, std::size_t pairs,
 }
 
 int run_batch(const Options& o) {
-  const std::vector<ListEntry> cells = read_cell_list(unit::kList, o.batch.list);
+  const std::vector<ListEntry> cells = read_cell_list(unit::kList, o.batch.list, [](const std::string& text) {
+    console::to_stderr("latticefit: warning: " + text);
+  });
   const std::vector<CellPair> pairs =
       o.batch.pairs.empty() ? every_pair(cells.size(), o.batch.self) : read_pairs(unit::kPairs, o.batch.pairs, cells);
   const std::string id = run_id(o, cells, pairs);

@@ -36,13 +36,17 @@ std::size_t position_of(const std::string& word) {
 
 }  // namespace
 
-std::vector<ListEntry> read_cell_list(int unit, const std::string& list) {
+std::vector<ListEntry> read_cell_list(int unit, const std::string& list,
+                                      const std::function<void(const std::string&)>& empty) {
   const std::filesystem::path folder = std::filesystem::path(list).parent_path();
   std::vector<ListEntry> out;
   int line = 0;
   for (const std::string& record : cell_file::read_records(unit, list)) {
     ++line;
     std::string name = without_comment(record);
+    if (name.empty() && record.find('#') == std::string::npos)
+      empty(list + ", line " + std::to_string(line) + ": an empty line, passed over (each line names one cell file; "
+            "'#' starts a comment)");
     if (name.empty()) continue;
     const std::filesystem::path p(name);
     std::string path = p.is_absolute() || folder.empty() ? name : (folder / p).string();

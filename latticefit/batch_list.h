@@ -3,8 +3,9 @@
 // slice of it that one shard of N takes.
 #pragma once
 
-#include <cstddef>  // positions
-#include <string>   // names, paths
+#include <cstddef>     // positions
+#include <functional>  // the empty lines' sink
+#include <string>      // names, paths
 #include <vector>   // entries, pairs
 
 namespace latticefit {
@@ -18,9 +19,11 @@ struct ListEntry {
 
 // The entries of the list file on channel `unit`: one cell file a line,
 // '#' starting a comment (the whole line or the rest of it), blanks around
-// a name and blank lines left out. Throws cell_file::InputError when it
-// cannot be read.
-std::vector<ListEntry> read_cell_list(int unit, const std::string& list);
+// a name left out. A line with nothing but blanks names no cell: it is
+// passed over, and `empty` is told its line ("LIST, line 3: ..."). Throws
+// cell_file::InputError when the list cannot be read.
+std::vector<ListEntry> read_cell_list(int unit, const std::string& list,
+                                      const std::function<void(const std::string&)>& empty);
 
 // A pair of cells by their positions in the list (from 0): a above b.
 struct CellPair {

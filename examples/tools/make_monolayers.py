@@ -303,7 +303,7 @@ def list_text():
     lines = ["# Monolayers to screen, one POSCAR per line; written by examples/tools/make_monolayers.py.",
              "# Paths are relative to this folder; '#' starts a comment."]
     for comment, entries in FAMILIES:
-        lines += ["", f"# {comment}"] + [file for file, _, _ in entries]
+        lines += ["#", f"# {comment}"] + [file for file, _, _ in entries]
     return "\n".join(lines) + "\n"
 
 

@@ -220,22 +220,28 @@ def bad_directory(d):
     return "bad.vasp"
 
 
-# A bad entry put third in the list: what it is, and the line latticefit
-# prints for it (None: the single-pair run's first line for the same file).
+# A bad entry put third in the list: what it is, the line latticefit
+# prints for it (None: the single-pair run's first line for the same file;
+# "": none), and whether it counts as a cell that failed (its pairs skipped,
+# exit 1) or is only passed over.
+EMPTY_LINE = ("latticefit: warning: LIST, line 3: an empty line, passed over (each line names one cell file; "
+              "'#' starts a comment)")
 BAD_ENTRIES = [
-    ("missing file", lambda d: "bad.vasp", None),
-    ("directory", bad_directory, None),
-    ("VASP 4 file", bad_vasp4, None),
-    ("left-handed cell", bad_left_handed, None),
-    ("duplicated cell", lambda d: "./mos2.vasp", "latticefit: LIST, line 3: ./mos2.vasp is the file of line 2 (mos2.vasp) again"),
-    ("empty line", lambda d: "   ", ""),
-    ("comment", lambda d: "  # graphene.vasp", ""),
+    ("missing file", lambda d: "bad.vasp", None, True),
+    ("directory", bad_directory, None, True),
+    ("VASP 4 file", bad_vasp4, None, True),
+    ("left-handed cell", bad_left_handed, None, True),
+    ("duplicated cell", lambda d: "./mos2.vasp", "latticefit: LIST, line 3: ./mos2.vasp is the file of line 2 (mos2.vasp) again",
+     True),
+    ("empty line", lambda d: "", EMPTY_LINE, False),
+    ("blank line", lambda d: "   ", EMPTY_LINE, False),
+    ("comment", lambda d: "  # graphene.vasp", "", False),
 ]
 
 
 def case_bad_entries(checks, exe, d0):
     good = ["graphene.vasp", "mos2.vasp", "black_p.vasp", "oblique_73.vasp"]
-    for label, make, line in BAD_ENTRIES:
+    for label, make, line, counted in BAD_ENTRIES:
         d = tempfile.mkdtemp(dir=d0)
         setup(d, {n: LAYERS[n] for n in good})
         entry = make(d)
@@ -246,14 +252,13 @@ def case_bad_entries(checks, exe, d0):
             line = single.stderr.decode().splitlines()[0]
         r = batch(exe, d, ["--batch", "LIST", *LIMITS], expect=None)
         rest = read_csv(batch(exe, d, ["--batch", "GOOD", *LIMITS, "--quiet"]).stdout.decode())[2]
-        counted = line != ""
         n = len(good) + (1 if counted else 0)
         pairs = n * (n - 1) // 2
         skipped = n - 1 if counted else 0
         matched = len({x["pair"] for x in rest})
         summary = (f"latticefit: batch: {pairs} pairs, {matched} with matches, {pairs - skipped - matched} without, "
                    f"{skipped} skipped")
-        want = ([line] if counted else []) + [summary]
+        want = ([line] if line else []) + [summary]
         checks.check(r.stderr.decode().splitlines() == want, f"{label}: stderr {r.stderr.decode()!r}, not {want!r}")
         checks.check(r.returncode == (1 if counted else 0), f"{label}: exit {r.returncode}")
         # The other pairs are those of the list without the entry.
