@@ -69,7 +69,8 @@ class MatchList(list):
 
 
 def match(a, b, max_strain=0.05, max_area=400, max_atoms=None, twist=None, max_length=None,
-          multiples=False, keep_mirrors=False, symmetry=True, symprec=0.01, zsl=None, write=20):
+          multiples=False, keep_mirrors=False, symmetry=True, symprec=0.01, zsl=None, write=20,
+          max_memory=None):
     """Every pair of supercells of a (upper layer) and b (lower layer) that fits,
     merged into distinct structures and ranked as latticefit ranks them.
 
@@ -93,6 +94,9 @@ def match(a, b, max_strain=0.05, max_area=400, max_atoms=None, twist=None, max_l
                  tolerances, None for none (--zsl LEN:ANG)
     write        the rows whose tran_a and tran_b name the matrix files that
                  latticefit would write (--write; no file is written here)
+    max_memory   the most memory the search may keep, a size as latticefit
+                 reads it ("2G", "500M") or a whole number of bytes; None for
+                 latticefit's default (--max-memory)
 
     Returns a MatchList of Match objects, the same rows in the same order as
     latticefit's CSV on the same cells. Bad values and cells raise ValueError
@@ -111,6 +115,8 @@ def match(a, b, max_strain=0.05, max_area=400, max_atoms=None, twist=None, max_l
         args += ["--max-length", number("max_length", max_length)]
     if zsl is not None:
         args += ["--zsl", pair("zsl", zsl)]
+    if max_memory is not None:
+        args += ["--max-memory", max_memory if isinstance(max_memory, str) else integer("max_memory", max_memory)]
     for flag, on in (("--multiples", multiples), ("--keep-mirrors", keep_mirrors), ("--no-symmetry", not symmetry)):
         if on:
             args.append(flag)
