@@ -118,7 +118,7 @@ PairOutcome match_one(const Options& o, std::size_t p, const CellPair& pair, con
                              [&](const std::string& text) { out.lines.push_back("latticefit: warning: " + both + ": " + text); });
     if (run.matches.size() > o.batch.best) run.matches.resize(o.batch.best);
     out.status = run.matches.empty() ? PairOutcome::Status::none : PairOutcome::Status::matched;
-    const std::string lead = std::to_string(p + 1) + "," + csv_text(cells[pair.a].name) + "," + csv_text(cells[pair.b].name) + ",";
+    const std::string lead = csv_text(cells[pair.a].name) + "," + csv_text(cells[pair.b].name) + "," + std::to_string(p + 1) + ",";
     for (std::size_t k = 0; k < run.matches.size(); ++k) {
       const Match& m = run.matches[k];
       const std::string rank = std::to_string(k + 1);
@@ -153,7 +153,7 @@ std::vector<std::size_t> longest_first(const Options& o, const std::vector<std::
 
 void write_csv_file(int to, const std::string& first, const std::vector<PairOutcome>& outcomes) {
   write_record(to, first);
-  write_record(to, "pair,cell_a,cell_b,rank," + csv_columns() + ",over_a,over_b");
+  write_record(to, "cell_a,cell_b,pair,rank," + csv_columns() + ",over_a,over_b");
   for (const PairOutcome& r : outcomes)
     for (const std::string& rec : r.csv) write_record(to, rec);
 }

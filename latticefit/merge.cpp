@@ -36,6 +36,32 @@ std::size_t whole(const std::string& text) {
   return static_cast<std::size_t>(v);
 }
 
+// Where the CSV field after the one that starts at `from` starts (past its
+// comma), or npos: a quoted field runs to its closing quote ("" inside it
+// being a quote of its text).
+std::size_t next_field(const std::string& record, std::size_t from) {
+  if (from >= record.size()) return std::string::npos;
+  std::size_t k = from;
+  if (record[k] == '"') {
+    for (++k; k < record.size(); ++k) {
+      if (record[k] != '"') continue;
+      if (k + 1 < record.size() && record[k + 1] == '"') ++k;
+      else break;
+    }
+    if (k >= record.size()) return std::string::npos;
+  }
+  const std::size_t comma = record.find(',', k);
+  return comma == std::string::npos ? comma : comma + 1;
+}
+
+// The pair (from 1) a batch row names in its third field, or 0.
+std::size_t pair_of(const std::string& record) {
+  std::size_t at = next_field(record, 0);
+  if (at != std::string::npos) at = next_field(record, at);
+  if (at == std::string::npos) return 0;
+  return whole(record.substr(at, record.find(',', at) - at));
+}
+
 // A shard file read and its first line and rows checked.
 Shard read_shard(const std::string& file) {
   const std::vector<std::string> records = cell_file::read_records(unit::kShard, file);
@@ -57,7 +83,7 @@ Shard read_shard(const std::string& file) {
     refuse(file, "not a shard of a latticefit batch (its first line is not '" + lead + "I/N of P pairs, run ID')");
   s.header = records[1];
   for (std::size_t k = 2; k < records.size(); ++k) {
-    const std::size_t p = whole(records[k].substr(0, records[k].find(',')));
+    const std::size_t p = pair_of(records[k]);
     if (p < 1 || p > s.pairs || (p - 1) % s.shards != s.shard - 1 || (!s.rows.empty() && p < s.rows.back().first))
       refuse(file, "line " + std::to_string(k + 1) + " is no row of shard " + std::to_string(s.shard) + "/" +
                        std::to_string(s.shards) + " in the order of its pairs");

@@ -165,6 +165,17 @@ def case_shards(checks, exe, d):
     got_pairs = [(r["cell_a"], r["cell_b"]) for r in rows]
     checks.check(got_pairs == [p for p in want_pairs if p in got_pairs] and len(set(got_pairs)) >= 3,
                  f"shard 2/3 holds {got_pairs}")
+    # Names that CSV quotes (a comma, a quote) lead their rows; the merge
+    # still finds each row's pair after them.
+    quoted = 'graphene, "one".vasp'
+    shutil.copy(os.path.join(d, LIST[0]), os.path.join(d, quoted))
+    write(os.path.join(d, "QUOTED"), "".join(f"{n}\n" for n in [quoted] + LIST[1:4]))
+    whole = batch(exe, d, ["--batch", "QUOTED", *LIMITS, "--quiet"]).stdout
+    checks.check(b'"graphene, ""one"".vasp"' in whole, "the quoted name is not in the rows")
+    for i in (1, 2):
+        batch(exe, d, ["--batch", "QUOTED", *LIMITS, "--shard", f"{i}/2", "--csv", f"q{i}.csv", "--quiet"])
+    r = batch(exe, d, ["--merge", "q1.csv", "q2.csv", "--csv", "-"])
+    checks.check(r.stdout == whole, "the shards of a list with quoted names merged differ from the whole run")
 
 
 def case_merge_refusals(checks, exe, d):
