@@ -102,11 +102,13 @@ std::string drawing_svg(const Inputs& in, const Match& m, std::size_t n) {
                             " data-scale=\"" + fixed(v.scale, 4) + "\" data-origin-x=\"" + fixed(v.ox, 4) +
                                 "\" data-origin-y=\"" + fixed(v.oy, 4) + "\" data-legend=\"" + fixed(kRight + 15) + " " +
                                 fixed(kTop - 5) + " " + fixed(kWidth - kRight - 15) + " 200.00\"");
-  const std::string title = "latticefit: match " + std::to_string(n) + ", " + in.a.formula + " (" + in.a.path +
-                            ", A, upper) on " + in.b.formula + " (" + in.b.path + ", B, lower), seen from above";
-  s += "<title>" + svg::escape(title) + "</title>\n";
-  s += text(kWidth / 2, 26, title, " font-size=\"14\" text-anchor=\"middle\"");
-  s += text(kWidth / 2, 46,
+  const std::string layers = in.a.formula + " (" + in.a.path + ", A, upper) on " + in.b.formula + " (" + in.b.path +
+                             ", B, lower)";
+  const std::string heading = "latticefit: match " + std::to_string(n) + ", seen from above";
+  s += "<title>" + svg::escape(heading + ": " + layers) + "</title>\n";
+  s += text(kWidth / 2, 20, heading, " font-size=\"14\" text-anchor=\"middle\"");
+  s += text(kWidth / 2, 37, layers, " font-size=\"12\" text-anchor=\"middle\"");
+  s += text(kWidth / 2, 53,
             std::to_string(m.atoms_a + m.atoms_b) + " atoms (" + std::to_string(m.atoms_a) + " A + " +
                 std::to_string(m.atoms_b) + " B), twist " + fixed(m.stacked.twist_deg) + " deg",
             " font-size=\"12\" text-anchor=\"middle\"");
