@@ -12,6 +12,7 @@
 #include "channels.h"   // the channel table
 #include "files.h"
 #include "layer.h"
+#include "least_strain.h"  // every nearest miss
 #include "matches.h"
 #include "merge.h"  // --merge
 #include "options.h"
@@ -146,8 +147,11 @@ int run(const Options& o) {
                       std::to_string(matches.size()) + " match(es)"};
   const Inputs in{a, b, sym_a, sym_b, o.limits, o.rules, o.symmetry, o.symprec};
   const bool table = o.csv != "-" && o.json != "-";
+  // The picture shows every miss, the table the first ones.
   const std::vector<Match> misses =
-      matches.empty() && (table || !o.plot.empty()) ? nearest_misses(o, pair) : std::vector<Match>{};
+      matches.empty() && (table || !o.plot.empty())
+          ? nearest_misses(o, pair, o.plot.empty() ? kMissesShown : LeastStrain::kEvery)
+          : std::vector<Match>{};
   if (table) {
     print_inputs(in);
     if (matches.empty())

@@ -3,6 +3,7 @@
 #include <algorithm>  // sort, equal
 #include <array>      // the entries of a choice in order
 #include <cmath>      // fabs, fmin
+#include <limits>     // infinity
 #include <optional>   // the best choice so far
 
 #include "primitive.h"         // over_given: rows over the cell as given
@@ -120,6 +121,18 @@ double Collector::kept_bytes(double classes, double keys) {
   const double per_class = kGrowth * sizeof(Class) + sizeof(Match) + 8.0 * sizeof(double);
   const double per_key = kGrowth * (sizeof(Key) + sizeof(std::uint32_t)) + 2.0 * 8.0;
   return classes * per_class + keys * per_key;
+}
+
+std::size_t Collector::rows() const {
+  std::size_t n = 0;
+  for (const Class& cls : classes_) n += cls.variants > 0 ? 1 : 0;
+  return n;
+}
+
+bool Collector::surely_within(double hits, double extra) const {
+  const double classes = static_cast<double>(classes_.size()) + hits;
+  const double keys = static_cast<double>(seen_.size()) + hits * static_cast<double>(group_.size());
+  return kept_bytes(classes, keys) + extra <= budget_;
 }
 
 double correspondence_twist(const Layer& a, const Layer& b, const Correspondence& c) {
@@ -290,6 +303,21 @@ void rank_matches(std::vector<Match>& matches, RankOrder order) {
       p = q;
     }
   }
+}
+
+double settled_above(const std::vector<Match>& rows, std::size_t count) {
+  std::vector<double> strain(rows.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) strain[k] = rows[k].strain_max;
+  const std::vector<std::size_t> sg = tie_groups(strain, kStrainTie, kStrainFloor);
+  for (std::size_t f = 0; f < count; ++f)
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (k == f || sg[k] != sg[f] || rows[k].atoms_a + rows[k].atoms_b != rows[f].atoms_a + rows[f].atoms_b) continue;
+      const double apart = std::fabs(std::fabs(rows[k].twist_deg) - std::fabs(rows[f].twist_deg));
+      if (apart > 0.0 && apart <= kTwistTie) return std::numeric_limits<double>::infinity();
+    }
+  // The count-th row's group opens at or below its mismatch.
+  const double last = rows[count - 1].strain_max;
+  return last + kStrainTie * std::fabs(last) + kStrainFloor;
 }
 
 std::vector<Match> Collector::ranked() const {

@@ -55,8 +55,20 @@ class Collector {
   // The distinct matches, ranked.
   std::vector<Match> ranked() const;
 
+  // The number of rows ranked() gives.
+  std::size_t rows() const;
+
   // The number of correspondences taken so far (before merging).
   std::int64_t raw() const { return raw_; }
+
+  // A collector of the same layers, limits, group and rules that has taken
+  // nothing.
+  Collector fresh() const { return Collector(a_, b_, lim_, group_, rules_, walked_); }
+
+  // Whether `hits` more correspondences, each a class of its own with every
+  // variant's key remembered, and `extra` bytes held besides, stay within
+  // the bound: add then cannot throw MemoryExceeded while taking them.
+  bool surely_within(double hits, double extra) const;
 
   // The bytes kept for this many classes and remembered keys, through to
   // the ranked rows (the vectors' growth and the ranking's copies
@@ -112,5 +124,14 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c);
 // values sorted, each run of values within that of the run's smallest.
 enum class RankOrder { atoms_first, strain_first };
 void rank_matches(std::vector<Match>& matches, RankOrder order);
+
+// The least mismatch M such that the first `count` rows of `rows` (ranked
+// mismatch first, at least `count` of them) are the first `count` of any
+// larger set that adds only rows of mismatch above M: the count-th row's
+// mismatch with the tie slack (its tie group holds none above that).
+// Infinity when one of the first rows has a |twist| that differs from that
+// of another row of its tie group and atoms by a nonzero amount within the
+// twist tie: whether those two tie depends on the twists of every row.
+double settled_above(const std::vector<Match>& rows, std::size_t count);
 
 }  // namespace latticefit

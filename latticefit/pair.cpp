@@ -7,6 +7,7 @@
 
 #include "cell_file.h"  // InputError
 #include "centring.h"   // the centring translation as its fraction
+#include "least_strain.h"
 #include "primitive.h"
 #include "textio.h"  // shortest_text
 #include "zsl.h"
@@ -44,15 +45,29 @@ void check_memory(const Options& o, const PairRun& run) {
     throw cell_file::InputError(run.a.path, 0, memory_refusal(o.max_memory_text));
 }
 
-std::vector<Match> matches_within(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
-                                const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
-  Collector collect(a, b, lim, group, o.rules, shortcuts_apply(lim) ? shortcuts.a_rotations : std::vector<IMat2>{});
+// The search within lim, each correspondence that passes ZSL's test (when
+// --zsl asks for it) handed to collect (a Collector or a LeastStrain of the
+// A rotations walked_rotations gives).
+template <class Collect>
+void search_into(const Options& o, const Layer& a, const Layer& b, const Limits& lim, const Shortcuts& shortcuts,
+                 Collect& collect) {
   search(
       a, b, lim,
       [&](const Hit& h) {
         if (!o.zsl || passes_zsl(a, b, h.c, o.zsl_tolerances)) collect.add(h);
       },
       shortcuts);
+}
+
+// The rotations of A whose turned sublattices the search leaves out.
+std::vector<IMat2> walked_rotations(const Limits& lim, const Shortcuts& shortcuts) {
+  return shortcuts_apply(lim) ? shortcuts.a_rotations : std::vector<IMat2>{};
+}
+
+std::vector<Match> matches_within(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
+                                const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
+  Collector collect(a, b, lim, group, o.rules, walked_rotations(lim, shortcuts));
+  search_into(o, a, b, lim, shortcuts, collect);
   return collect.ranked();
 }
 
@@ -141,23 +156,27 @@ PairRun match_pair(const Options& o, Layer a, Layer b, const Warn& warn) {
   return run;
 }
 
-std::vector<Match> nearest_misses(const Options& o, const PairRun& run) {
+std::vector<Match> nearest_misses(const Options& o, const PairRun& run, std::size_t first) {
   constexpr double kLoosest = 0.5;
-  std::vector<Match> found;
+  constexpr std::size_t kEnough = 3;
+  std::vector<Match> found;  // the rows of the last search, ranked atoms first
   for (double loose = std::fmax(2.0 * o.limits.max_strain, 1e-6);; loose *= 2.0) {
     Limits lim = o.limits;
     lim.max_strain = std::fmin(loose, kLoosest);
     if (candidate_estimate(run.a, run.b, lim) > kMaxCandidates) return found;  // too much work: what there is
+    std::vector<Match> rows;
     try {
-      found = matches_within(o, run.a, run.b, lim, run.group, run.shortcuts);
+      LeastStrain collect(run.a, run.b, lim, run.group, o.rules, walked_rotations(lim, run.shortcuts));
+      search_into(o, run.a, run.b, lim, run.shortcuts, collect);
+      rows = collect.ranked(kEnough);  // enough to tell whether there are three
+      if (rows.size() >= kEnough && first > kEnough) rows = collect.ranked(first);
     } catch (const MemoryExceeded&) {  // too much to keep: what there is
       rank_matches(found, RankOrder::strain_first);
       return found;
     }
-    if (found.size() >= 3 || lim.max_strain == kLoosest) {
-      rank_matches(found, RankOrder::strain_first);
-      return found;
-    }
+    if (rows.size() >= kEnough || lim.max_strain == kLoosest) return rows;
+    found = std::move(rows);  // all of them, fewer than three
+    rank_matches(found, RankOrder::atoms_first);
   }
 }
 

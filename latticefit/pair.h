@@ -9,6 +9,7 @@
 #include <vector>      // matches
 
 #include "layer.h"     // Layer
+#include "least_strain.h"  // LeastStrain::kEvery
 #include "matches.h"   // Match
 #include "options.h"   // Options
 #include "search.h"    // Shortcuts
@@ -55,7 +56,9 @@ PairRun match_pair(const Options& o, Layer a, Layer b, const Warn& warn);
 
 // The nearest misses when nothing matched: the same search with the strain
 // limit doubled until three are found (from 10^-6 at least, up to 0.5),
-// the smallest mismatch first, tied mismatches by fewer atoms.
-std::vector<Match> nearest_misses(const Options& o, const PairRun& run);
+// the smallest mismatch first, tied mismatches by fewer atoms. Only the
+// first `first` rows are sure to be there (the rest may be left out);
+// LeastStrain::kEvery: every one.
+std::vector<Match> nearest_misses(const Options& o, const PairRun& run, std::size_t first);
 
 }  // namespace latticefit

@@ -279,7 +279,7 @@ void print_misses(const Inputs& in, const std::vector<Match>& misses) {
     return;
   }
   line(kConsoleOut, "no match within the limits; the nearest misses with the other limits kept:");
-  print_rows(in, misses, 3, 0);
+  print_rows(in, misses, kMissesShown, 0);
 }
 
 void write_csv(int unit, const Inputs& in, const std::vector<Match>& matches, std::size_t written) {

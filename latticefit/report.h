@@ -37,8 +37,11 @@ void print_inputs(const Inputs& in);
 // primitive cell a row's matrices are over).
 void print_matches(const Inputs& in, const std::vector<Match>& matches, std::size_t show, std::size_t written);
 
-// Nothing matched: that, and the (up to three) nearest misses found with a
-// looser strain limit.
+// The nearest misses the table shows.
+inline constexpr std::size_t kMissesShown = 3;
+
+// Nothing matched: that, and the first kMissesShown nearest misses found
+// with a looser strain limit.
 void print_misses(const Inputs& in, const std::vector<Match>& misses);
 
 // One field of a match's row: the CSV column's name and its text (numbers
