@@ -1,17 +1,22 @@
 #include "batch.h"
 
-#include <algorithm>   // stable_sort: the order of the work
-#include <atomic>      // pairs done
+#include <algorithm>   // stable_sort, min: the order of the work
+#include <atomic>      // pairs taken and done
+#include <condition_variable>  // a pair done
 #include <cstdint>     // the run's hash
+#include <exception>   // a thread's failure for the caller
 #include <filesystem>  // a cell listed twice, the entries resolved
+#include <functional>  // the crew's job
+#include <map>         // the outcomes held
 #include <memory>      // the layers read
-#include <mutex>       // lines in the order of the pairs
+#include <mutex>       // the outcomes between the threads
 #include <optional>    // a layer that could be read
 #include <vector>
 
 #include "batch_list.h"
 #include "cell_file.h"      // InputError: a cell listed twice
 #include "channels.h"       // the channel table
+#include "crew.h"           // shared_crew: the pairs on the crew
 #include "options.h"
 #include "pair.h"           // prepare, match_pair
 #include "program/outputs.h"  // the output transaction
@@ -19,7 +24,6 @@
 #include "program/run.h"    // problem_line
 #include "progress.h"
 #include "report.h"         // the CSV and JSON records of a match
-#include "slices.h"         // for_tasks: the pairs on the crew
 #include "textio.h"         // shortest_text, kConsoleOut
 
 namespace latticefit {
@@ -67,12 +71,17 @@ std::string run_id(const Options& o, const std::vector<ListEntry>& cells, const 
   return h.hex();
 }
 
-// The outcome of one pair: its rows as CSV records and JSON objects, and
-// its lines for standard error.
+// The outcome of one pair: its rows as CSV records and JSON objects (only
+// those of the outputs asked for), and its lines for standard error.
 struct PairOutcome {
   enum class Status { matched, none, skipped } status = Status::skipped;
   std::vector<std::string> csv, json;
   std::vector<std::string> lines;
+};
+
+// The outputs a pair's rows are made for.
+struct Wanted {
+  bool csv = false, json = false;
 };
 
 const char* over_text(bool primitive) { return primitive ? "primitive" : "cell"; }
@@ -108,8 +117,8 @@ std::vector<std::optional<Layer>> read_cells(const Options& o, const std::vector
 }
 
 // One pair matched, its best o.batch.best rows kept.
-PairOutcome match_one(const Options& o, std::size_t p, const CellPair& pair, const std::vector<ListEntry>& cells,
-                      const std::vector<std::optional<Layer>>& layers) {
+PairOutcome match_one(const Options& o, Wanted wanted, std::size_t p, const CellPair& pair,
+                      const std::vector<ListEntry>& cells, const std::vector<std::optional<Layer>>& layers) {
   PairOutcome out;
   if (!layers[pair.a] || !layers[pair.b]) return out;  // the cell's line is printed already
   const std::string both = cells[pair.a].path + " with " + cells[pair.b].path;
@@ -122,9 +131,11 @@ PairOutcome match_one(const Options& o, std::size_t p, const CellPair& pair, con
     for (std::size_t k = 0; k < run.matches.size(); ++k) {
       const Match& m = run.matches[k];
       const std::string rank = std::to_string(k + 1);
-      out.csv.push_back(lead + rank + "," + csv_record(m, k + 1, 0) + "," + over_text(m.primitive_a) + "," +
+      if (wanted.csv)
+        out.csv.push_back(lead + rank + "," + csv_record(m, k + 1, 0) + "," + over_text(m.primitive_a) + "," +
                         over_text(m.primitive_b));
-      out.json.push_back("{\"rank\": " + rank + ", " + json_members(m, k + 1, 0) + ", \"over_a\": \"" +
+      if (wanted.json)
+        out.json.push_back("{\"rank\": " + rank + ", " + json_members(m, k + 1, 0) + ", \"over_a\": \"" +
                          over_text(m.primitive_a) + "\", \"over_b\": \"" + over_text(m.primitive_b) + "\"}");
     }
   } catch (const std::exception& e) {  // limits refused for these cells, or no memory left
@@ -134,12 +145,21 @@ PairOutcome match_one(const Options& o, std::size_t p, const CellPair& pair, con
   return out;
 }
 
-// The order the crew takes the pairs in (indices into positions): the most
-// work first by the search's estimate, so that no long pair starts last
-// and holds up the end while the other threads wait; pairs of unread cells
-// come last. Where the rows go does not depend on it.
-std::vector<std::size_t> longest_first(const Options& o, const std::vector<std::size_t>& positions,
-                                       const std::vector<CellPair>& pairs, const std::vector<std::optional<Layer>>& layers) {
+// How many pairs of consecutive positions the crew takes as one window, the
+// most work first within it, and how far past the first pair not yet done
+// a thread may start one: the outcomes held until they can be written are
+// at most about kAhead, whatever the number of pairs (kWindow <= kAhead, so
+// that the first pair not done is always free to start).
+constexpr std::size_t kWindow = 32;
+constexpr std::size_t kAhead = 4 * kWindow;
+
+// The order the crew takes the pairs in (indices into positions): windows
+// of kWindow consecutive pairs in their order, each window's pairs with the
+// most work first by the search's estimate, so that no long pair of the
+// window starts last and holds up its end; pairs of unread cells last in
+// their window. Where the rows go does not depend on it.
+std::vector<std::size_t> work_order(const Options& o, const std::vector<std::size_t>& positions,
+                                    const std::vector<CellPair>& pairs, const std::vector<std::optional<Layer>>& layers) {
   std::vector<double> work(positions.size(), -1.0);
   for (std::size_t t = 0; t < positions.size(); ++t) {
     const CellPair& p = pairs[positions[t]];
@@ -147,40 +167,181 @@ std::vector<std::size_t> longest_first(const Options& o, const std::vector<std::
   }
   std::vector<std::size_t> order(positions.size());
   for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return work[x] > work[y]; });
+  for (std::size_t from = 0; from < order.size(); from += kWindow) {
+    const auto begin = order.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto end = order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), from + kWindow));
+    std::stable_sort(begin, end, [&](std::size_t x, std::size_t y) { return work[x] > work[y]; });
+  }
   return order;
 }
 
-void write_csv_file(int to, const std::string& first, const std::vector<PairOutcome>& outcomes) {
-  write_record(to, first);
-  write_record(to, "cell_a,cell_b,pair,rank," + csv_columns() + ",over_a,over_b");
-  for (const PairOutcome& r : outcomes)
-    for (const std::string& rec : r.csv) write_record(to, rec);
-}
+// The pairs' outcomes between the crew, which makes them, and the caller's
+// thread, which writes them in the order of the pairs: each is kept from
+// when its pair is done until it is taken, and a thread starts pair t only
+// once t < (the first pair not done) + kAhead.
+class InOrder {
+ public:
+  explicit InOrder(std::size_t n) : done_(n, false) {}
 
-void write_json_file(int to, const Options& o, std::size_t total, const std::string& id,
-                     const std::vector<std::size_t>& positions, const std::vector<CellPair>& pairs,
-                     const std::vector<ListEntry>& cells, const std::vector<PairOutcome>& outcomes) {
-  write_record(to, "{");
-  write_record(to, "  \"program\": \"latticefit 1.0\",");
-  write_record(to, "  \"batch\": {\"shard\": " + std::to_string(o.batch.shard) + ", \"shards\": " +
-                       std::to_string(o.batch.shards) + ", \"pairs\": " + std::to_string(total) + ", \"run\": \"" + id +
-                       "\"},");
-  write_record(to, "  \"pairs\": [");
-  for (std::size_t t = 0; t < outcomes.size(); ++t) {
-    const PairOutcome& r = outcomes[t];
-    const CellPair& pair = pairs[positions[t]];
-    static const char* const status[] = {"matched", "none", "skipped"};
-    const std::string end = t + 1 < outcomes.size() ? "]}," : "]}";
-    write_record(to, "    {\"pair\": " + std::to_string(positions[t] + 1) + ", \"cell_a\": " + json_string(cells[pair.a].name) +
-                         ", \"cell_b\": " + json_string(cells[pair.b].name) + ", \"status\": \"" +
-                         status[static_cast<int>(r.status)] + "\", \"matches\": [" + (r.json.empty() ? end : ""));
-    for (std::size_t k = 0; k < r.json.size(); ++k) write_record(to, "      " + r.json[k] + (k + 1 < r.json.size() ? "," : ""));
-    if (!r.json.empty()) write_record(to, "    " + end);
+  // Waits until pair t may start; false once the work is stopped.
+  bool wait_turn(std::size_t t) {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] { return stopped_ || may_start(t); });
+    return !stopped_;
   }
-  write_record(to, "  ]");
-  write_record(to, "}");
-}
+
+  void finish(std::size_t t, PairOutcome r) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      held_.emplace(t, std::move(r));
+      done_[t] = true;
+      while (first_open_ < done_.size() && done_[first_open_]) ++first_open_;
+    }
+    changed_.notify_all();
+  }
+
+  // The caller's: the outcome of the next pair to write when it is done,
+  // let go of here; else nothing.
+  std::optional<PairOutcome> take() {
+    std::lock_guard<std::mutex> lock(m_);
+    const auto it = held_.find(written_);
+    if (stopped_ || it == held_.end()) return std::nullopt;
+    std::optional<PairOutcome> out(std::move(it->second));
+    held_.erase(it);
+    ++written_;
+    return out;
+  }
+
+  // The caller's: waits until the next pair to write is done, or (with
+  // `start`) until pair *start may begin, or every pair is taken, or the
+  // work is stopped.
+  void wait(std::optional<std::size_t> start) {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] {
+      return stopped_ || held_.count(written_) > 0 || (start && may_start(*start)) || written_ == done_.size();
+    });
+  }
+
+  bool free_to_start(std::size_t t) {
+    std::lock_guard<std::mutex> lock(m_);
+    return may_start(t);
+  }
+
+  // No pair starts after this; wait_turn and next return at once. A
+  // thread's failure is kept for the caller.
+  void stop(std::exception_ptr failure = nullptr) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stopped_ = true;
+      if (failure && !failure_) failure_ = failure;
+    }
+    changed_.notify_all();
+  }
+  bool stopped() {
+    std::lock_guard<std::mutex> lock(m_);
+    return stopped_;
+  }
+  std::exception_ptr failure() {
+    std::lock_guard<std::mutex> lock(m_);
+    return failure_;
+  }
+
+ private:
+  bool may_start(std::size_t t) const { return t < first_open_ + kAhead; }
+
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::vector<bool> done_;
+  std::map<std::size_t, PairOutcome> held_;  // done, not yet taken
+  std::size_t first_open_ = 0;               // the first pair not done
+  std::size_t written_ = 0;                  // the next pair to take
+  bool stopped_ = false;
+  std::exception_ptr failure_;
+};
+
+// The batch's outputs, written as the pairs' rows come: the CSV and the
+// JSON each to its place (standard output or its file), the heads before
+// the first pair, each pair's rows in the order of the pairs, the end after
+// the last.
+class RowWriter {
+ public:
+  RowWriter(const Options& o, std::size_t total, const std::string& id, const std::vector<std::size_t>& positions,
+            const std::vector<CellPair>& pairs, const std::vector<ListEntry>& cells)
+      : o_(o), total_(total), id_(id), positions_(positions), pairs_(pairs), cells_(cells) {
+    if (o.csv.empty() && o.json.empty()) csv_ = textio::kConsoleOut;
+    if (o.csv == "-") csv_ = textio::kConsoleOut;
+    if (o.json == "-") json_ = textio::kConsoleOut;
+    if (!o.csv.empty() && o.csv != "-") csv_ = unit::kCsv;
+    if (!o.json.empty() && o.json != "-") json_ = unit::kJson;
+  }
+
+  Wanted wanted() const { return {csv_.has_value(), json_.has_value()}; }
+
+  // The output to standard output first, then the one to a file.
+  void head() {
+    for (int to : places()) {
+      if (to == csv_) {
+        write_record(to, shard_line(o_.batch.shard, o_.batch.shards, total_, id_));
+        write_record(to, "cell_a,cell_b,pair,rank," + csv_columns() + ",over_a,over_b");
+      } else {
+        write_record(to, "{");
+        write_record(to, "  \"program\": \"latticefit 1.0\",");
+        write_record(to, "  \"batch\": {\"shard\": " + std::to_string(o_.batch.shard) + ", \"shards\": " +
+                             std::to_string(o_.batch.shards) + ", \"pairs\": " + std::to_string(total_) + ", \"run\": \"" +
+                             id_ + "\"},");
+        write_record(to, "  \"pairs\": [");
+      }
+    }
+  }
+
+  // The rows of the pair at positions[t].
+  void rows(std::size_t t, const PairOutcome& r) {
+    for (int to : places()) {
+      if (to == csv_) {
+        for (const std::string& rec : r.csv) write_record(to, rec);
+        continue;
+      }
+      const CellPair& pair = pairs_[positions_[t]];
+      static const char* const status[] = {"matched", "none", "skipped"};
+      const std::string end = t + 1 < positions_.size() ? "]}," : "]}";
+      write_record(to, "    {\"pair\": " + std::to_string(positions_[t] + 1) + ", \"cell_a\": " +
+                           json_string(cells_[pair.a].name) + ", \"cell_b\": " + json_string(cells_[pair.b].name) +
+                           ", \"status\": \"" + status[static_cast<int>(r.status)] + "\", \"matches\": [" +
+                           (r.json.empty() ? end : ""));
+      for (std::size_t k = 0; k < r.json.size(); ++k)
+        write_record(to, "      " + r.json[k] + (k + 1 < r.json.size() ? "," : ""));
+      if (!r.json.empty()) write_record(to, "    " + end);
+    }
+  }
+
+  void end() {
+    for (int to : places()) {
+      if (to == json_) {
+        write_record(to, "  ]");
+        write_record(to, "}");
+      }
+    }
+  }
+
+ private:
+  // The channels of the outputs asked for, standard output's first.
+  std::vector<int> places() const {
+    std::vector<int> out;
+    for (const std::optional<int>& to : {csv_, json_})
+      if (to == textio::kConsoleOut) out.push_back(*to);
+    for (const std::optional<int>& to : {csv_, json_})
+      if (to && *to != textio::kConsoleOut) out.push_back(*to);
+    return out;
+  }
+
+  const Options& o_;
+  std::size_t total_;
+  const std::string& id_;
+  const std::vector<std::size_t>& positions_;
+  const std::vector<CellPair>& pairs_;
+  const std::vector<ListEntry>& cells_;
+  std::optional<int> csv_, json_;  // the channel of each output asked for
+};
 
 }  // namespace
 
@@ -200,7 +361,6 @@ int run_batch(const Options& o) {
 
   // The outputs opened first: a place that cannot take them is found before the work.
   program::Outputs files("latticefit");
-  const bool to_console = o.csv.empty() && o.json.empty();
   try {
     if (!o.csv.empty() && o.csv != "-") files.open(unit::kCsv, o.csv);
     if (!o.json.empty() && o.json != "-") files.open(unit::kJson, o.json);
@@ -214,47 +374,69 @@ int run_batch(const Options& o) {
   for (std::size_t p : positions) used[pairs[p].a] = used[pairs[p].b] = true;
   const std::vector<std::optional<Layer>> layers = read_cells(o, cells, used, progress, problems);
 
-  // The pairs on the crew; each pair's lines printed once every pair before it is done.
-  std::vector<PairOutcome> outcomes(positions.size());
-  std::vector<bool> finished(positions.size(), false);
-  std::mutex in_order;
-  std::size_t printed = 0;
+  // The pairs on the crew; the caller's thread matches pairs too and, between
+  // them, writes each pair's lines and rows once every pair before it is done
+  // (the text layer's channels are the caller's), so that only the pairs in
+  // flight and those done ahead of an earlier one are held.
+  RowWriter writer(o, pairs.size(), id, positions, pairs, cells);
+  const Wanted wanted = writer.wanted();
+  InOrder queue(positions.size());
+  std::atomic<std::size_t> next{0};
   std::atomic<std::int64_t> done{0};
   const auto total = static_cast<std::int64_t>(positions.size());
-  const std::vector<std::size_t> order_of_work = longest_first(o, positions, pairs, layers);
-  progress.watch([&](double t) { return "latticefit: " + progress_text(done.load(), total, "pairs", t); }, 0.0);
-  textio::for_tasks(positions.size(), [&](std::size_t k) {
-    const std::size_t t = order_of_work[k];
-    PairOutcome r = match_one(o, positions[t], pairs[positions[t]], cells, layers);
-    std::lock_guard<std::mutex> lock(in_order);
-    outcomes[t] = std::move(r);
-    finished[t] = true;
-    for (; printed < positions.size() && finished[printed]; ++printed)
-      for (const std::string& line : outcomes[printed].lines) progress.print(line);
+  const std::vector<std::size_t> order_of_work = work_order(o, positions, pairs, layers);
+  const auto match = [&](std::size_t t) {
+    queue.finish(t, match_one(o, wanted, positions[t], pairs[positions[t]], cells, layers));
     ++done;
     progress.tick();
-  });
-  progress.stop();
-
-  std::size_t matched = 0, none = 0, skipped = 0;
-  for (const PairOutcome& r : outcomes) {
-    if (r.status == PairOutcome::Status::matched) ++matched;
-    if (r.status == PairOutcome::Status::none) ++none;
-    if (r.status == PairOutcome::Status::skipped) ++skipped;
-  }
-  const std::string first = shard_line(o.batch.shard, o.batch.shards, pairs.size(), id);
+  };
+  const std::function<void(unsigned)> crew_job = [&](unsigned) {
+    try {
+      for (std::size_t k; !queue.stopped() && (k = next.fetch_add(1)) < positions.size();)
+        if (queue.wait_turn(order_of_work[k])) match(order_of_work[k]);
+    } catch (...) {  // no memory left for the bookkeeping: the caller reports it
+      queue.stop(std::current_exception());
+    }
+  };
+  std::size_t written = 0, matched = 0, none = 0, skipped = 0;
+  const auto write_ready = [&] {
+    for (std::optional<PairOutcome> r; (r = queue.take());) {
+      for (const std::string& line : r->lines) progress.print(line);
+      if (r->status == PairOutcome::Status::matched) ++matched;
+      if (r->status == PairOutcome::Status::none) ++none;
+      if (r->status == PairOutcome::Status::skipped) ++skipped;
+      writer.rows(written++, *r);
+    }
+  };
+  progress.watch([&](double t) { return "latticefit: " + progress_text(done.load(), total, "pairs", t); }, 0.0);
+  textio::Crew& crew = textio::shared_crew();
   try {
-    if (to_console || o.csv == "-") write_csv_file(textio::kConsoleOut, first, outcomes);
-    if (o.json == "-") write_json_file(textio::kConsoleOut, o, pairs.size(), id, positions, pairs, cells, outcomes);
-    if (!o.csv.empty() && o.csv != "-") write_csv_file(unit::kCsv, first, outcomes);
-    if (!o.json.empty() && o.json != "-")
-      write_json_file(unit::kJson, o, pairs.size(), id, positions, pairs, cells, outcomes);
+    writer.head();
+    crew.start(crew_job);
+    try {
+      for (std::size_t k; !queue.stopped() && (k = next.fetch_add(1)) < positions.size();) {
+        const std::size_t t = order_of_work[k];
+        for (write_ready(); !queue.stopped() && !queue.free_to_start(t); write_ready()) queue.wait(t);
+        if (queue.stopped()) break;
+        match(t);
+      }
+      for (write_ready(); !queue.stopped() && written < positions.size(); write_ready()) queue.wait(std::nullopt);
+    } catch (...) {  // a refused write: the crew's threads stop at their next pair
+      queue.stop();
+      crew.wait();
+      throw;
+    }
+    crew.wait();
+    if (const std::exception_ptr failure = queue.failure()) std::rethrow_exception(failure);
+    writer.end();
     files.commit();
   } catch (const textio::Failure& f) {
+    progress.stop();
     throw files.problem(f);
   }
+  progress.stop();
   if (!o.quiet)
-    progress.print("latticefit: batch: " + std::to_string(outcomes.size()) + " pairs, " + std::to_string(matched) +
+    progress.print("latticefit: batch: " + std::to_string(positions.size()) + " pairs, " + std::to_string(matched) +
                    " with matches, " + std::to_string(none) + " without, " + std::to_string(skipped) + " skipped");
   return problems || skipped > 0 ? program::kFileProblem : program::kDone;
 }

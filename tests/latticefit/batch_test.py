@@ -214,6 +214,50 @@ def case_merge_refusals(checks, exe, d):
                                                           f"{len(r.stdout)} bytes")
 
 
+def case_long_list(checks, exe, d):
+    """A list of hundreds of pairs, far more than the threads hold at once:
+    the CSV and the JSON, written as the pairs finish, hold every pair once,
+    in the order of the pairs, each with the rows of its cells."""
+    setup(d)
+    copies = 3
+    names = []
+    for c in range(copies):
+        for n in LAYERS:
+            name = f"copy{c}_{n}"
+            shutil.copy(os.path.join(d, n), os.path.join(d, name))
+            names.append(name)
+    write(os.path.join(d, "LIST"), "".join(f"{n}\n" for n in names))
+    pairs = [(names[i], names[j]) for i in range(len(names)) for j in range(i, len(names))]
+    args = ["--batch", "LIST", "--self", *LIMITS, "--quiet"]
+    both = []
+    for prefix in THREADS:
+        label = " ".join(prefix) or "every CPU"
+        batch(exe, d, [*args, "--csv", "b.csv", "--json", "b.json"], prefix)
+        with open(os.path.join(d, "b.csv"), "rb") as f, open(os.path.join(d, "b.json"), "rb") as g:
+            both.append((f.read(), g.read()))
+        checks.check(both[-1] == both[0], f"{label}: other bytes than under {' '.join(THREADS[0])}")
+    csv_bytes, json_bytes = both[-1]
+    checks.check(batch(exe, d, [*args, "--csv", "-"]).stdout == csv_bytes, "the CSV alone differs from the CSV beside the JSON")
+    checks.check(batch(exe, d, [*args, "--json", "-"]).stdout == json_bytes, "the JSON alone differs from the JSON beside the CSV")
+    _, _, rows = read_csv(csv_bytes.decode())
+    order = [int(r["pair"]) for r in rows]
+    checks.check(order == sorted(order), "the CSV's rows are not in the order of the pairs")
+    doc = json.loads(json_bytes)
+    checks.check([p["pair"] for p in doc["pairs"]] == list(range(1, len(pairs) + 1)),
+                 "the JSON does not hold every pair once, in order")
+    # A pair of copies has the rows of the pair of its originals.
+    original = {n: n.partition("_")[2] for n in names}
+    by_cells = {}
+    for r in rows:
+        checks.check((r["cell_a"], r["cell_b"]) == pairs[int(r["pair"]) - 1], f"pair {r['pair']}: cells {r['cell_a']} {r['cell_b']}")
+        key = (original[r["cell_a"]], original[r["cell_b"]], r["rank"])
+        values = [r[c] for c in SHARED + ["over_a", "over_b"]]
+        by_cells.setdefault(key, values)
+        checks.check(by_cells[key] == values, f"pair {r['pair']} rank {r['rank']}: other rows than the same cells' first pair")
+    checks.check(sum(p["status"] == "matched" for p in doc["pairs"]) == len({r["pair"] for r in rows}) > len(pairs) // 2,
+                 "the JSON statuses do not follow the CSV's rows")
+
+
 def bad_vasp4(d):
     write(os.path.join(d, "bad.vasp"), "Graphene\n1.0\n2.46 0 0\n-1.23 2.1304225 0\n0 0 20\n2\nDirect\n"
                                         "0 0 0.5\n0.3333333333 0.6666666667 0.5\n")
@@ -363,6 +407,7 @@ CASES = {
     "bad_entries": case_bad_entries,
     "pairs_file": case_pairs_file,
     "progress": case_progress,
+    "long_list": case_long_list,
 }
 
 
