@@ -1,7 +1,6 @@
 // latticefit: every pair of supercells of two 2-D cells that fits within a
 // strain limit at some twist, merged into distinct structures, ranked, and
 // written as matrix files for cellgrow --pair.
-#include <cstdio>      // fputs to standard error
 #include <filesystem>  // the output directory, stale matrix files
 #include <string>
 #include <utility>     // move
@@ -21,6 +20,7 @@
 #include "plot.h"
 #include "progress.h"  // the progress line of a long search
 #include "output_place.h"  // outputs compared as files
+#include "program/console.h"  // to_stderr
 #include "program/outputs.h"  // the output transaction
 #include "program/run.h"  // run: every problem's line and exit status
 #include "report.h"
@@ -37,7 +37,7 @@ constexpr int kUnitCellA = unit::kCellA, kUnitCellB = unit::kCellB, kUnitTranA =
               kUnitCsv = unit::kCsv, kUnitJson = unit::kJson, kUnitPrimitive = unit::kPrimitive,
               kUnitPlot = unit::kPlot, kUnitDraw = unit::kDraw;
 
-void to_stderr(const std::string& text) { std::fputs((text + "\n").c_str(), stderr); }
+using console::to_stderr;
 
 void warn(const std::string& text) { to_stderr("latticefit: warning: " + text); }
 

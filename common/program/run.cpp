@@ -54,15 +54,7 @@ int run(int argc, char** argv, const Table& table, FailureLine failures,
     return body(parsed.arguments);
   } catch (const BadArgument& e) {
     return bad_arguments(table, e);
-  } catch (const std::runtime_error&) {
-    console::to_stderr(problem_line(table, failures, std::current_exception()));
-  } catch (const FileProblem&) {
-    console::to_stderr(problem_line(table, failures, std::current_exception()));
-  } catch (const textio::Failure&) {
-    console::to_stderr(problem_line(table, failures, std::current_exception()));
-  } catch (const std::bad_alloc&) {
-    console::to_stderr(problem_line(table, failures, std::current_exception()));
-  } catch (const std::length_error&) {
+  } catch (...) {  // every other problem: its one line (problem_line passes on what is none of them)
     console::to_stderr(problem_line(table, failures, std::current_exception()));
   }
   return kFileProblem;

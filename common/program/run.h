@@ -27,8 +27,9 @@ enum class FailureLine { Message, WithChannel };
 inline constexpr int kDone = 0, kFileProblem = 1, kBadArguments = 2;
 
 // The one line run prints for a problem with a file (cell_file::InputError,
-// a FileProblem, a textio::Failure or another std::runtime_error); any
-// other exception is thrown on.
+// a FileProblem, a textio::Failure or another std::runtime_error) or for
+// memory the system refused (std::bad_alloc, std::length_error); any other
+// exception is thrown on.
 std::string problem_line(const Table& table, FailureLine failures, const std::exception_ptr& problem);
 
 // Guards the standard descriptors, installs the interrupt handlers, parses
