@@ -5,13 +5,17 @@
 #include <condition_variable>  // a pair done
 #include <cstdint>     // the run's hash
 #include <exception>   // a thread's failure for the caller
-#include <filesystem>  // a cell listed twice, the entries resolved
+#include <filesystem>  // the entries resolved
 #include <functional>  // the crew's job
-#include <map>         // the outcomes held
+#include <map>         // the outcomes held, the files seen
 #include <memory>      // the layers read
 #include <mutex>       // the outcomes between the threads
 #include <optional>    // a layer that could be read
+#include <thread>      // the crew made beside the reading
+#include <utility>     // a file's device and inode
 #include <vector>
+
+#include <sys/stat.h>  // stat: the file a cell names
 
 #include "batch_list.h"
 #include "cell_file.h"      // InputError: a cell listed twice
@@ -86,6 +90,21 @@ struct Wanted {
 
 const char* over_text(bool primitive) { return primitive ? "primitive" : "cell"; }
 
+// For each cell, the first cell of the list that is the same file (itself
+// when none before it is); a file that cannot be found is the same as no
+// other. One look at each file: a long list is not compared pair by pair.
+std::vector<std::size_t> first_of_same_file(const std::vector<ListEntry>& cells) {
+  std::map<std::pair<dev_t, ino_t>, std::size_t> seen;
+  std::vector<std::size_t> first(cells.size());
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    first[k] = k;
+    struct stat st {};
+    if (::stat(cells[k].path.c_str(), &st) != 0) continue;
+    first[k] = seen.emplace(std::make_pair(st.st_dev, st.st_ino), k).first->second;
+  }
+  return first;
+}
+
 // The cells of the list that the pairs use, read and prepared on the
 // caller's thread (the channels are the process's); a cell that cannot be
 // read, or one that is a file listed before, has its line.
@@ -93,12 +112,10 @@ std::vector<std::optional<Layer>> read_cells(const Options& o, const std::vector
                                              const std::vector<bool>& used, Progress& progress, bool& problems) {
   std::vector<std::optional<Layer>> out(cells.size());
   const Warn warn = [&](const std::string& text) { progress.print("latticefit: warning: " + text); };
+  const std::vector<std::size_t> first = first_of_same_file(cells);
   for (std::size_t k = 0; k < cells.size(); ++k) {
     if (!used[k]) continue;
-    std::error_code ec;
-    std::size_t same = k;
-    for (std::size_t j = 0; j < k && same == k; ++j)
-      if (std::filesystem::equivalent(cells[j].path, cells[k].path, ec)) same = j;
+    const std::size_t same = first[k];
     try {
       if (same != k)
         throw cell_file::InputError(o.batch.list, cells[k].line,
@@ -148,16 +165,21 @@ PairOutcome match_one(const Options& o, Wanted wanted, std::size_t p, const Cell
 // How many pairs of consecutive positions the crew takes as one window, the
 // most work first within it, and how far past the first pair not yet done
 // a thread may start one: the outcomes held until they can be written are
-// at most about kAhead, whatever the number of pairs (kWindow <= kAhead, so
-// that the first pair not done is always free to start).
+// at most about 2 kAhead, whatever the number of pairs (kWindow <= kAhead,
+// so that the first pair not done is always free to start). The last
+// kAhead pairs are one window, free to start at any time: the longest of
+// them start first, and the shortest fill the end of the run.
 constexpr std::size_t kWindow = 32;
 constexpr std::size_t kAhead = 4 * kWindow;
 
+// Where the last window begins among n pairs.
+std::size_t last_window(std::size_t n) { return n > kAhead ? n - kAhead : 0; }
+
 // The order the crew takes the pairs in (indices into positions): windows
-// of kWindow consecutive pairs in their order, each window's pairs with the
-// most work first by the search's estimate, so that no long pair of the
-// window starts last and holds up its end; pairs of unread cells last in
-// their window. Where the rows go does not depend on it.
+// of kWindow consecutive pairs in their order, then the last window, each
+// window's pairs with the most work first by the search's estimate, so that
+// no long pair of the window starts last and holds up its end; pairs of
+// unread cells last in their window. Where the rows go does not depend on it.
 std::vector<std::size_t> work_order(const Options& o, const std::vector<std::size_t>& positions,
                                     const std::vector<CellPair>& pairs, const std::vector<std::optional<Layer>>& layers) {
   std::vector<double> work(positions.size(), -1.0);
@@ -167,10 +189,12 @@ std::vector<std::size_t> work_order(const Options& o, const std::vector<std::siz
   }
   std::vector<std::size_t> order(positions.size());
   for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
-  for (std::size_t from = 0; from < order.size(); from += kWindow) {
-    const auto begin = order.begin() + static_cast<std::ptrdiff_t>(from);
-    const auto end = order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), from + kWindow));
-    std::stable_sort(begin, end, [&](std::size_t x, std::size_t y) { return work[x] > work[y]; });
+  const std::size_t last = last_window(order.size());
+  for (std::size_t from = 0; from < order.size();) {
+    const std::size_t to = from < last ? std::min(last, from + kWindow) : order.size();
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(to),
+                     [&](std::size_t x, std::size_t y) { return work[x] > work[y]; });
+    from = to;
   }
   return order;
 }
@@ -178,10 +202,10 @@ std::vector<std::size_t> work_order(const Options& o, const std::vector<std::siz
 // The pairs' outcomes between the crew, which makes them, and the caller's
 // thread, which writes them in the order of the pairs: each is kept from
 // when its pair is done until it is taken, and a thread starts pair t only
-// once t < (the first pair not done) + kAhead.
+// once t < (the first pair not done) + kAhead or t is in the last window.
 class InOrder {
  public:
-  explicit InOrder(std::size_t n) : done_(n, false) {}
+  explicit InOrder(std::size_t n) : done_(n, false), last_window_(last_window(n)) {}
 
   // Waits until pair t may start; false once the work is stopped.
   bool wait_turn(std::size_t t) {
@@ -247,12 +271,13 @@ class InOrder {
   }
 
  private:
-  bool may_start(std::size_t t) const { return t < first_open_ + kAhead; }
+  bool may_start(std::size_t t) const { return t < first_open_ + kAhead || t >= last_window_; }
 
   std::mutex m_;
   std::condition_variable changed_;
   std::vector<bool> done_;
   std::map<std::size_t, PairOutcome> held_;  // done, not yet taken
+  std::size_t last_window_;                  // the first pair of the last window
   std::size_t first_open_ = 0;               // the first pair not done
   std::size_t written_ = 0;                  // the next pair to take
   bool stopped_ = false;
@@ -343,6 +368,17 @@ class RowWriter {
   std::optional<int> csv_, json_;  // the channel of each output asked for
 };
 
+// A thread joined when it goes out of scope.
+struct Joined {
+  explicit Joined(std::thread t) : thread(std::move(t)) {}
+  Joined(const Joined&) = delete;
+  Joined& operator=(const Joined&) = delete;
+  ~Joined() {
+    if (thread.joinable()) thread.join();
+  }
+  std::thread thread;
+};
+
 }  // namespace
 
 std::string shard_line(std::size_t shard, std::size_t shards, std::size_t pairs, const std::string& run) {
@@ -351,6 +387,15 @@ std::string shard_line(std::size_t shard, std::size_t shards, std::size_t pairs,
 }
 
 int run_batch(const Options& o) {
+  // The crew's threads are made beside the reading of the list and the
+  // cells; a crew that cannot be made is tried again, and reported, where
+  // the pairs start.
+  const Joined making(textio::thread_without_signals([] {
+    try {
+      textio::shared_crew();
+    } catch (...) {
+    }
+  }));
   const std::vector<ListEntry> cells = read_cell_list(unit::kList, o.batch.list, [](const std::string& text) {
     console::to_stderr("latticefit: warning: " + text);
   });
