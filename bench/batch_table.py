@@ -4,12 +4,25 @@ Usage: /usr/bin/python3 batch_table.py RESULTS_DIR
 """
 import json
 import os
+import statistics
 import sys
 
 
 def medians(path):
     with open(path) as f:
         return [r["median"] for r in json.load(f)["results"]]
+
+
+def pinned(res, k):
+    """The median time of the batch on k CPUs over all the rounds' runs."""
+    times = []
+    for name in sorted(os.listdir(res)):
+        if name.startswith(f"batch-cpus-{k}-round-") and name.endswith(".json"):
+            with open(os.path.join(res, name)) as f:
+                times += json.load(f)["results"][0]["times"]
+    if not times:
+        sys.exit(f"batch_table.py: no runs on {k} CPUs in {res}")
+    return statistics.median(times)
 
 
 def verdict(ok):
@@ -26,9 +39,9 @@ def main():
     rows.append((f"latticefit --batch, {pairs} pairs at 400 A^2, 3 %, {cpus[-1]} CPUs", f"{batch:.3f} s",
                  f"one process per pair, one after another {one_by_one:.3f} s", f"{one_by_one / batch:.1f}x faster",
                  ">= 10x", verdict(one_by_one / batch >= 10)))
-    t1 = medians(os.path.join(res, "batch-cpus-1.json"))[0]
+    t1 = pinned(res, 1)
     for k in cpus[1:]:
-        t = medians(os.path.join(res, f"batch-cpus-{k}.json"))[0]
+        t = pinned(res, k)
         eff = t1 / t / k
         last = k == cpus[-1]
         rows.append((f"latticefit --batch on {k} CPUs", f"{t:.3f} s", f"on 1 CPU {t1:.3f} s",

@@ -275,6 +275,11 @@ def bad_directory(d):
     return "bad.vasp"
 
 
+def linked(d, link):
+    link(os.path.join(d, "mos2.vasp"), os.path.join(d, "link.vasp"))
+    return "link.vasp"
+
+
 # A bad entry put third in the list: what it is, the line latticefit
 # prints for it (None: the single-pair run's first line for the same file;
 # "": none), and whether it counts as a cell that failed (its pairs skipped,
@@ -288,6 +293,10 @@ BAD_ENTRIES = [
     ("left-handed cell", bad_left_handed, None, True),
     ("duplicated cell", lambda d: "./mos2.vasp", "latticefit: LIST, line 3: ./mos2.vasp is the file of line 2 (mos2.vasp) again",
      True),
+    ("cell by a symbolic link", lambda d: linked(d, os.symlink), "latticefit: LIST, line 3: link.vasp is the file of line 2 "
+     "(mos2.vasp) again", True),
+    ("cell by a hard link", lambda d: linked(d, os.link), "latticefit: LIST, line 3: link.vasp is the file of line 2 "
+     "(mos2.vasp) again", True),
     ("empty line", lambda d: "", EMPTY_LINE, False),
     ("blank line", lambda d: "   ", EMPTY_LINE, False),
     ("comment", lambda d: "  # graphene.vasp", "", False),
