@@ -34,6 +34,13 @@ if(SUITE_STATIC_RUNTIME AND NOT SUITE_SANITIZE AND NOT SUITE_TSAN)
   else()
     set(SUITE_RUNTIME_LINK -static-libstdc++ -static-libgcc)
   endif()
+  # Sections nothing refers to left out: the runtime's parts that no program
+  # calls (the locales and streams behind the file-system library, among
+  # others) take no room between the code a run uses, nor relocations.
+  check_linker_flag(CXX "LINKER:--gc-sections" SUITE_LINKS_GC_SECTIONS)
+  if(SUITE_LINKS_GC_SECTIONS)
+    list(APPEND SUITE_RUNTIME_LINK "LINKER:--gc-sections")
+  endif()
 endif()
 
 # suite_add_program(NAME SOURCE...): the program NAME of the list above from
