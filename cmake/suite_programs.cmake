@@ -25,8 +25,21 @@ if(SUITE_STATIC_RUNTIME AND NOT SUITE_SANITIZE AND NOT SUITE_TSAN)
   check_linker_flag(CXX -static-pie SUITE_LINKS_STATIC_PIE)
   if(SUITE_LINKS_STATIC_PIE)
     set(SUITE_RUNTIME_LINK -static-pie)
+    # Relative relocations packed (DT_RELR): the table the start walks to
+    # relocate the program is a few bitmaps instead of an entry per pointer.
+    check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" SUITE_LINKS_PACKED_RELOCS)
+    if(SUITE_LINKS_PACKED_RELOCS)
+      list(APPEND SUITE_RUNTIME_LINK "LINKER:-z,pack-relative-relocs")
+    endif()
   else()
     set(SUITE_RUNTIME_LINK -static-libstdc++ -static-libgcc)
+  endif()
+  # Sections nothing refers to left out: the runtime's parts that no program
+  # calls (the locales and streams behind the file-system library, among
+  # others) take no room between the code a run uses, nor relocations.
+  check_linker_flag(CXX "LINKER:--gc-sections" SUITE_LINKS_GC_SECTIONS)
+  if(SUITE_LINKS_GC_SECTIONS)
+    list(APPEND SUITE_RUNTIME_LINK "LINKER:--gc-sections")
   endif()
 endif()
 

@@ -53,39 +53,58 @@ void LeastStrain::add(const Hit& h) {
   every_.add(h);
 }
 
-std::vector<Match> LeastStrain::ranked(std::size_t first) const {
+void LeastStrain::start_merging() {
+  if (merged_) return;
+  mismatch_.resize(held_.size());
+  order_.resize(held_.size());
+  for (std::size_t k = 0; k < held_.size(); ++k) mismatch_[k] = mismatch(held_[k].strain), order_[k] = k;
+  std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) { return mismatch_[x] < mismatch_[y]; });
+  merged_.emplace(every_.fresh());
+}
+
+bool LeastStrain::take_up_to(double most) {
+  start_merging();
+  const std::size_t before = taken_;
+  for (; taken_ < order_.size() && mismatch_[order_[taken_]] <= most; ++taken_) merged_->add(held_[order_[taken_]]);
+  return taken_ > before;
+}
+
+std::vector<Match> LeastStrain::merged_rows() const {
+  std::vector<Match> r = merged_->ranked();
+  rank_matches(r, RankOrder::strain_first);
+  return r;
+}
+
+bool LeastStrain::has_rows(std::size_t count) {
+  if (collecting_) return every_.rows() >= count;
+  if (held_.size() < count) return false;  // each correspondence is one row at most
+  start_merging();
+  while (taken_ < order_.size() && merged_->rows() < count) take_up_to(mismatch_[order_[taken_]]);
+  return merged_->rows() >= count;
+}
+
+std::vector<Match> LeastStrain::ranked(std::size_t first) {
   if (collecting_) {
     std::vector<Match> every = every_.ranked();
     rank_matches(every, RankOrder::strain_first);
     return every;
   }
-  // The correspondences taken in order of mismatch (merging does not depend
-  // on the order): those taken are every one of mismatch up to that of the
-  // last taken, and their rows every row of mismatch up to that less drift_.
-  std::vector<double> strain(held_.size());
-  std::vector<std::size_t> order(held_.size());
-  for (std::size_t k = 0; k < held_.size(); ++k) strain[k] = mismatch(held_[k].strain), order[k] = k;
-  std::sort(order.begin(), order.end(), [&strain](std::size_t x, std::size_t y) { return strain[x] < strain[y]; });
-  Collector some = every_.fresh();
-  std::size_t taken = 0;
-  auto take_up_to = [&](double most) {
-    const std::size_t before = taken;
-    for (; taken < order.size() && strain[order[taken]] <= most; ++taken) some.add(held_[order[taken]]);
-    return taken > before;
-  };
-  auto rows = [&some] {
-    std::vector<Match> r = some.ranked();
-    rank_matches(r, RankOrder::strain_first);
-    return r;
-  };
+  // Those taken are every correspondence of mismatch up to that of the last
+  // taken, and their rows every row of mismatch up to that less drift_.
   if (first == kEvery || first == 0) {
     take_up_to(std::numeric_limits<double>::infinity());
-    return rows();
+    return merged_rows();
   }
-  while (taken < order.size() && some.rows() < first) take_up_to(strain[order[taken]]);
+  if (!has_rows(first)) {
+    take_up_to(std::numeric_limits<double>::infinity());
+    return merged_rows();
+  }
+  // A class's row is fixed when the class is made: rows that number the
+  // same after more were taken are the same rows.
   for (;;) {
-    std::vector<Match> r = rows();
-    if (taken == order.size() || !take_up_to(settled_above(r, first) + drift_)) return r;
+    std::vector<Match> r = merged_rows();
+    const std::size_t before = merged_->rows();
+    if (taken_ == order_.size() || !take_up_to(settled_above(r, first) + drift_) || merged_->rows() == before) return r;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>  // find
 #include <cmath>     // fmax, fmin
+#include <memory>    // the search before
 #include <optional>  // a primitive cell, a lattice made exact
 #include <utility>   // move
 
@@ -159,24 +160,29 @@ PairRun match_pair(const Options& o, Layer a, Layer b, const Warn& warn) {
 std::vector<Match> nearest_misses(const Options& o, const PairRun& run, std::size_t first) {
   constexpr double kLoosest = 0.5;
   constexpr std::size_t kEnough = 3;
-  std::vector<Match> found;  // the rows of the last search, ranked atoms first
+  // The last search, with fewer than three rows: ranked only when its rows
+  // are the answer (the next search too much work or too much to keep).
+  std::unique_ptr<LeastStrain> earlier;
+  auto earlier_rows = [&earlier] {
+    std::vector<Match> rows = earlier ? earlier->ranked(LeastStrain::kEvery) : std::vector<Match>{};
+    rank_matches(rows, RankOrder::atoms_first);
+    return rows;
+  };
   for (double loose = std::fmax(2.0 * o.limits.max_strain, 1e-6);; loose *= 2.0) {
     Limits lim = o.limits;
     lim.max_strain = std::fmin(loose, kLoosest);
-    if (candidate_estimate(run.a, run.b, lim) > kMaxCandidates) return found;  // too much work: what there is
-    std::vector<Match> rows;
+    if (candidate_estimate(run.a, run.b, lim) > kMaxCandidates) return earlier_rows();  // too much work: what there is
     try {
       LeastStrain collect(run.a, run.b, lim, run.group, o.rules, walked_rotations(lim, run.shortcuts));
       search_into(o, run.a, run.b, lim, run.shortcuts, collect);
-      rows = collect.ranked(kEnough);  // enough to tell whether there are three
-      if (rows.size() >= kEnough && first > kEnough) rows = collect.ranked(first);
+      if (collect.has_rows(kEnough) || lim.max_strain == kLoosest)
+        return collect.ranked(first > kEnough ? first : kEnough);
+      earlier = std::make_unique<LeastStrain>(std::move(collect));
     } catch (const MemoryExceeded&) {  // too much to keep: what there is
+      std::vector<Match> found = earlier_rows();
       rank_matches(found, RankOrder::strain_first);
       return found;
     }
-    if (rows.size() >= kEnough || lim.max_strain == kLoosest) return rows;
-    found = std::move(rows);  // all of them, fewer than three
-    rank_matches(found, RankOrder::atoms_first);
   }
 }
 

@@ -47,6 +47,9 @@ struct TextUnit {
   std::size_t rpos = 0;
   std::size_t rlen = 0;
   bool eof = false;
+  // The last read of a regular file gave fewer bytes than it asked for: the
+  // file most likely ends there.
+  bool came_short = false;
   std::size_t chunk = kFirstReadChunk;
   std::size_t records = 0;  // records taken since connecting or rewinding
   // writing: the first record after connecting or rewinding goes out at
@@ -241,7 +244,10 @@ std::size_t compact(TextUnit& u) {
 // eof at the end. A read error stops with message 39.
 void read_more(TextUnit& u, int unit, std::size_t room) {
   const std::size_t have = compact(u);
-  const std::size_t chunk = std::max(u.chunk, room);
+  std::size_t chunk = std::max(u.chunk, room);
+  // Finding the end of a file that came short takes no larger buffer: no
+  // more than the room there is, or a read chunk.
+  if (u.came_short) chunk = std::min(chunk, std::max(u.chunk, u.rbuf.size() - have));
   if (u.rbuf.size() < have + chunk) u.rbuf.resize(have + chunk);
   ssize_t k;
   do {
@@ -253,6 +259,7 @@ void read_more(TextUnit& u, int unit, std::size_t room) {
   if (k < 0) fail(message::kReadError, unit, units::file_name(unit));
   u.rlen = have + static_cast<std::size_t>(k);
   if (k == 0) u.eof = true;
+  u.came_short = !u.special && !u.console && static_cast<std::size_t>(k) < chunk;
   if (static_cast<std::size_t>(k) == chunk && u.chunk < kReadChunk) u.chunk *= 2;
 }
 
@@ -648,6 +655,7 @@ void rewind_unit(int unit) {
   u.rpos = 0;
   u.rlen = 0;
   u.eof = false;
+  u.came_short = false;
   u.records = 0;
   u.first_write = true;
   u.truncate_next = true;
