@@ -9,16 +9,17 @@ constexpr std::size_t kFirstSlots = 256;
 }  // namespace
 
 std::uint64_t KeyTable::hash(const Key& key) {
-  // Each entry mixed in by the splitmix64 finaliser: keys of small integers
-  // spread over all bits.
-  std::uint64_t h = 0x9e3779b97f4a7c15ull;
-  for (auto v : key) {
-    std::uint64_t z = h ^ (static_cast<std::uint64_t>(v) + 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    h = z ^ (z >> 31);
-  }
-  return h;
+  // The entries weighted by odd constants and summed (keys of small
+  // integers that differ give different sums but by a rare chance), then
+  // spread over all bits by the splitmix64 finaliser.
+  constexpr std::uint64_t kWeights[8] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull,
+                                         0xd6e8feb86659fd93ull, 0xff51afd7ed558ccdull, 0xc4ceb9fe1a85ec53ull,
+                                         0x27d4eb2f165667c5ull, 0x85ebca77c2b2ae63ull};
+  std::uint64_t z = 0;
+  for (std::size_t k = 0; k < 8; ++k) z += static_cast<std::uint64_t>(key[k]) * kWeights[k];
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
 }
 
 const std::uint32_t* KeyTable::find(const Key& key) const {

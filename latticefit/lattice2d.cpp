@@ -6,7 +6,7 @@
 #include <string>     // the overflow message
 #include <utility>    // swap
 
-#include "integer_lattice.h"  // hermite_basis, lagrange_reduce: in checked integers
+#include "integer_lattice.h"  // hermite_reduction, lagrange_reduce: in checked integers
 
 namespace latticefit {
 
@@ -46,14 +46,9 @@ Mat2 apply(const IMat2& P, const Mat2& L) {
 }
 
 IMat2 hermite(const IMat2& P, IMat2* w) {
-  const integer_lattice::IVec2 rows[] = {row1(P), row2(P)};
-  const IMat2 H = exact(integer_lattice::hermite_basis(rows), "Hermite form");
-  if (w) {  // W = H P^-1 = H adj(P) / det P, exact
-    const std::int64_t D = det(P);
-    const IMat2 A = mul(H, IMat2{P.d, -P.b, -P.c, P.a});
-    *w = IMat2{A.a / D, A.b / D, A.c / D, A.d / D};
-  }
-  return H;
+  const auto r = exact(integer_lattice::hermite_reduction(P), "Hermite form");
+  if (w) *w = r.W;
+  return r.form;
 }
 
 IMat2 completed_basis(std::int64_t e1, std::int64_t e2) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>  // sort, lower_bound
 #include <cmath>      // sqrt, floor, asin, fabs, fmin
+#include <numeric>    // gcd
 #include <vector>     // the partner list
 
 namespace latticefit {
@@ -129,8 +130,12 @@ double correspondence_estimate(const Layer& a, const Layer& b, const Limits& lim
 
 bool smallest_of_its_turns(const IMat2& h, const std::vector<IMat2>& rotations) {
   for (const IMat2& w : rotations) {
-    const IMat2 t = hermite(mul(h, w));
-    if (t.a < h.a || (t.a == h.a && t.b < h.b)) return false;
+    // The form's first entry is the gcd of the first column: only a tie
+    // there needs the rest of the form.
+    const IMat2 t = mul(h, w);
+    const std::int64_t first = std::gcd(t.a, t.c);
+    if (first > h.a) continue;
+    if (first < h.a || turned_before(hermite(t), h)) return false;
   }
   return true;
 }
@@ -206,10 +211,13 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
             Hit h;
             h.u = {u1.x, u1.y, u2.x, u2.y};
             h.v = {v1.x, v1.y, v2.x, v2.y};
-            h.strain = lattice::strain(deformation(h.u, h.v));
+            const lattice::Deformation2 f = deformation(h.u, h.v);
+            h.strain = lattice::principal_strains(f);
             if (!(h.strain.e1 <= e_hi && h.strain.e2 >= e_lo)) return;
-            h.strain.rotation_degrees = wrap_deg(h.strain.rotation_degrees);
-            if (!twist_allowed(lim, h.strain.rotation_degrees)) return;
+            if (lim.twist_window) {  // else no one asks for the twist
+              h.strain.rotation_degrees = twist_deg(f);
+              if (!twist_allowed(lim, h.strain.rotation_degrees)) return;
+            }
             h.c = {pa, pb};
             found(h);
           });

@@ -1,6 +1,7 @@
 #include "strain.h"
 
-#include <cmath>  // atan2, sin, cos, fmod
+#include <array>  // the rotation's vector
+#include <cmath>  // atan2, sin, cos, fmod, sqrt
 
 #include "stacking.h"  // mean_cell: the stacked cell, as plystak makes it
 
@@ -40,6 +41,11 @@ double angle_deg(Vec2 v) { return wrap_deg(std::atan2(v.y, v.x) * kDegree); }
 double angle_between_deg(const Mat2& m) { return std::atan2(cross(row1(m), row2(m)), dot(row1(m), row2(m))) * kDegree; }
 
 double twist_deg(const lattice::Deformation2& F) { return wrap_deg(lattice::strain(F).rotation_degrees); }
+
+double twist_cosine(const lattice::Deformation2& F) {
+  const std::array<double, 2> t = lattice::rotation_vector(F);
+  return t[0] / std::sqrt(t[0] * t[0] + t[1] * t[1]);
+}
 
 Biot biot_strain(const lattice::Deformation2& D, Vec2 u1) {
   const double f11 = D.f[0][0], f12 = D.f[0][1], f21 = D.f[1][0], f22 = D.f[1][1];

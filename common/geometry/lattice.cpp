@@ -95,7 +95,7 @@ Deformation2 deformation(const LatticeMatrix& from, const LatticeMatrix& to) {
   return d;
 }
 
-Strain2 strain(const Deformation2& F) {
+Strain2 principal_strains(const Deformation2& F) {
   // F = [[a, b], [c, d]] is the sum of a rotation-scaling [[E, -H], [H, E]]
   // and a mirror-scaling [[P, G], [G, -P]]; its singular values are
   // |(E, H)| + |(P, G)| and the difference of the two.
@@ -106,10 +106,22 @@ Strain2 strain(const Deformation2& F) {
   s.e1 = (q + r) - 1.0;
   s.e2 = std::fabs(q - r) - 1.0;
   s.proper = a * d - b * c > 0.0;
-  // A proper F turns by the angle of its rotation-scaling part; a mirrored
-  // one, after y -> -y first, by that of its mirror-scaling part.
-  double turn = s.proper ? std::atan2(H, E) : std::atan2(G, P);
-  s.rotation_degrees = turn * kDegreesPerRadian;
+  return s;
+}
+
+std::array<double, 2> rotation_vector(const Deformation2& F) {
+  // A proper F turns by the angle of its rotation-scaling part (E, H); a
+  // mirrored one, after y -> -y first, by that of its mirror-scaling part
+  // (P, G).
+  const double a = F.f[0][0], b = F.f[0][1], c = F.f[1][0], d = F.f[1][1];
+  if (a * d - b * c > 0.0) return {(a + d) * 0.5, (c - b) * 0.5};
+  return {(a - d) * 0.5, (c + b) * 0.5};
+}
+
+Strain2 strain(const Deformation2& F) {
+  Strain2 s = principal_strains(F);
+  const std::array<double, 2> t = rotation_vector(F);
+  s.rotation_degrees = std::atan2(t[1], t[0]) * kDegreesPerRadian;
   return s;
 }
 

@@ -95,6 +95,16 @@ struct Strain2 {
 };
 Strain2 strain(const Deformation2& F);
 
+// strain(F) without the rotation (rotation_degrees left 0): the principal
+// strains and the handedness alone, for the many tests of a search.
+Strain2 principal_strains(const Deformation2& F);
+
+// The vector (x, y) whose angle atan2(y, x) is the rotation of strain(F):
+// that of F's rotation-scaling part for a proper F, of its mirror-scaling
+// part for a mirrored one. x over the vector's length is the rotation's
+// cosine, without the arc tangent.
+std::array<double, 2> rotation_vector(const Deformation2& F);
+
 // The same vectors turned by a proper rotation so that vector 1 lies along
 // +x and vector 2 in the xy plane with y > 0. Lengths, angles and
 // fractional coordinates do not change.
