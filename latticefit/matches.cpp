@@ -112,6 +112,19 @@ Real2x2 on_plane(const IMat2& w, const Mat2& basis) {
   return product(inverse(real(basis)), product(real(w), real(basis)));
 }
 
+// The entries of a key as 16-bit fields of two words, first entry
+// leading: the words compare as the keys do. False when an entry lies
+// outside [-2^15, 2^15).
+bool pack(const Key& k, std::array<std::uint64_t, 2>& out) {
+  constexpr std::int64_t kHalf = 1 << 15;
+  out = {0, 0};
+  for (std::size_t i = 0; i < k.size(); ++i) {
+    if (k[i] < -kHalf || k[i] >= kHalf) return false;
+    out[i / 4] = out[i / 4] << 16 | static_cast<std::uint64_t>(k[i] + kHalf);
+  }
+  return true;
+}
+
 }  // namespace
 
 tranfile::TransformationMatrix as_file(const IMat2& p) {
@@ -211,7 +224,18 @@ void Collector::add(const Hit& h) {
     keys_[k] = {f.a, f.b, f.c, f.d, r.a, r.b, r.c, r.d};
     order_[k] = k;
   }
-  std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) { return keys_[x] < keys_[y]; });
+  // In order of key (std::sort, whose order among equal keys decides which
+  // operation stands for a key: the comparisons alone decide it, so keys
+  // packed in words that compare as they do give the same order).
+  bool packed = true;
+  packed_.resize(ops);
+  for (std::size_t k = 0; k < ops; ++k) packed = pack(keys_[k], packed_[k]) && packed;
+  if (packed)
+    std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) {
+      return packed_[x][0] != packed_[y][0] ? packed_[x][0] < packed_[y][0] : packed_[x][1] < packed_[y][1];
+    });
+  else
+    std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) { return key_less(keys_[x], keys_[y]); });
   Class cls;
   cls.key = keys_[order_.front()];
   const auto id = static_cast<std::uint32_t>(classes_.size());
@@ -222,7 +246,7 @@ void Collector::add(const Hit& h) {
   std::size_t distinct = 0;
   for (std::size_t v = 0; v < ops; ++v) {
     const std::size_t k = order_[v];
-    if (v > 0 && keys_[k] == keys_[order_[v - 1]]) continue;
+    if (v > 0 && !key_less(keys_[order_[v - 1]], keys_[k])) continue;  // the same key
     if (walked_turns_[turn_of_op_[k]]) seen_.insert(keys_[k], id);
     order_[distinct++] = k;
   }
@@ -304,9 +328,19 @@ Correspondence written_basis(const Mat2& basis_a, const Correspondence& c) {
     return kx < ky;
   };
   const IMat2 rb = mul(w, c.pb);
+  // The squared lengths of V R's rows from R's metric, to leave out at once
+  // the V whose rows are surely not as long as R's: the exact test allows
+  // a relative 1e-12, the metric's rounding a few units in the last place
+  // of the terms' sizes.
+  const double g11 = dot(row1(ur), row1(ur)), g12 = dot(row1(ur), row2(ur)), g22 = dot(row2(ur), row2(ur));
+  auto surely_other = [&](std::int64_t x, std::int64_t y, double want) {
+    const double fx = static_cast<double>(x), fy = static_cast<double>(y);
+    const double t1 = fx * fx * g11, t2 = 2.0 * fx * fy * g12, t3 = fy * fy * g22;
+    return std::fabs(t1 + t2 + t3 - want) > 1e-9 * (t1 + std::fabs(t2) + t3 + want);
+  };
   std::optional<Choice> best;
   for (const IMat2& v : small_unimodular()) {
-    if (det(v) != 1) continue;
+    if (det(v) != 1 || surely_other(v.a, v.b, g11) || surely_other(v.c, v.d, g22)) continue;
     const IMat2 pa = mul(v, r);
     const Mat2 u = apply(pa, basis_a);
     if (!same_reduced(ur, u)) continue;

@@ -110,6 +110,7 @@ class Collector {
   // operations in order of key.
   std::vector<IMat2> forms_, rows_b_;
   std::vector<Key> keys_;
+  std::vector<std::array<std::uint64_t, 2>> packed_;  // the keys in words that compare as they do
   std::vector<std::size_t> order_;
   std::vector<double> cosines_;  // of the twists of the distinct keys
   std::vector<char> walked_turns_;  // walked(t) for each W_A
