@@ -10,13 +10,8 @@
 
 namespace latticefit {
 
-double dot(Vec2 u, Vec2 v) { return u.x * v.x + u.y * v.y; }
-double cross(Vec2 u, Vec2 v) { return u.x * v.y - u.y * v.x; }
-double norm(Vec2 u) { return std::sqrt(dot(u, u)); }
 double distance_modulo(Vec2 f, const Mat2& L) { return layer_sites::distance_modulo({f.x, f.y}, basis_rows(L)); }
 layer_sites::Basis2 basis_rows(const Mat2& L) { return {{{L.a, L.b}, {L.c, L.d}}}; }
-Vec2 row1(const Mat2& m) { return {m.a, m.b}; }
-Vec2 row2(const Mat2& m) { return {m.c, m.d}; }
 
 namespace {
 
@@ -34,16 +29,6 @@ void overflowed(const char* what) {
                             " does not fit in 64-bit integers");
 }
 
-
-Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L) {
-  const double fi = static_cast<double>(i), fj = static_cast<double>(j);
-  return {fi * L.a + fj * L.c, fi * L.b + fj * L.d};
-}
-
-Mat2 apply(const IMat2& P, const Mat2& L) {
-  Vec2 u = combine(P.a, P.b, L), v = combine(P.c, P.d, L);
-  return {u.x, u.y, v.x, v.y};
-}
 
 IMat2 hermite(const IMat2& P, IMat2* w) {
   const auto r = exact(integer_lattice::hermite_reduction(P), "Hermite form");
