@@ -256,12 +256,8 @@ void Collector::add(const Hit& h) {
   // the least can be the representative: those whose twist's cosine lies
   // within kCosineSlack of the largest (far wider than the rounding of
   // either), the only ones whose twist is worked out.
-  struct Shown {
-    double twist;
-    const Key* key;
-    bool fits;  // the rows fit in the cells as given
-  };
-  std::vector<Shown> shown;
+  std::vector<Shown>& shown = shown_;
+  shown.clear();
   // The twist of the variant's own correspondence (in its own basis: the
   // twists of one structure's variants differ in the last bits).
   auto show = [&](std::size_t k, bool window) {

@@ -114,6 +114,12 @@ class Collector {
   std::vector<std::size_t> order_;
   std::vector<double> cosines_;  // of the twists of the distinct keys
   std::vector<char> walked_turns_;  // walked(t) for each W_A
+  struct Shown {  // a variant that may represent its class
+    double twist;
+    const Key* key;
+    bool fits;  // the rows fit in the cells as given
+  };
+  std::vector<Shown> shown_;
   KeyTable seen_;  // every variant of every class met, to its class
   std::vector<Class> classes_;
   std::int64_t raw_ = 0;

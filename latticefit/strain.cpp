@@ -24,7 +24,7 @@ Mat2 in_plane(const lattice::LatticeMatrix& L) { return {L.v[0][0], L.v[0][1], L
 }  // namespace
 
 lattice::Deformation2 deformation(const Mat2& U, const Mat2& V) {
-  return lattice::deformation(as_lattice(V), as_lattice(U));
+  return lattice::plane_deformation({V.a, V.b}, {V.c, V.d}, {U.a, U.b}, {U.c, U.d});
 }
 
 double mismatch(const lattice::Strain2& s) { return s.e1 > -s.e2 ? s.e1 : -s.e2; }

@@ -86,13 +86,8 @@ bool is_selective(std::string_view record) {
 }
 
 Deformation2 deformation(const LatticeMatrix& from, const LatticeMatrix& to) {
-  // F = [m1 m2] [l1 l2]^-1 with the in-plane vectors as columns.
-  const auto &l1 = from.v[0], &l2 = from.v[1], &m1 = to.v[0], &m2 = to.v[1];
-  double det = l1[0] * l2[1] - l2[0] * l1[1];
-  Deformation2 d;
-  d.f[0] = {(m1[0] * l2[1] - m2[0] * l1[1]) / det, (m2[0] * l1[0] - m1[0] * l2[0]) / det};
-  d.f[1] = {(m1[1] * l2[1] - m2[1] * l1[1]) / det, (m2[1] * l1[0] - m1[1] * l2[0]) / det};
-  return d;
+  return plane_deformation({from.v[0][0], from.v[0][1]}, {from.v[1][0], from.v[1][1]}, {to.v[0][0], to.v[0][1]},
+                           {to.v[1][0], to.v[1][1]});
 }
 
 Strain2 principal_strains(const Deformation2& F) {
@@ -107,15 +102,6 @@ Strain2 principal_strains(const Deformation2& F) {
   s.e2 = std::fabs(q - r) - 1.0;
   s.proper = a * d - b * c > 0.0;
   return s;
-}
-
-std::array<double, 2> rotation_vector(const Deformation2& F) {
-  // A proper F turns by the angle of its rotation-scaling part (E, H); a
-  // mirrored one, after y -> -y first, by that of its mirror-scaling part
-  // (P, G).
-  const double a = F.f[0][0], b = F.f[0][1], c = F.f[1][0], d = F.f[1][1];
-  if (a * d - b * c > 0.0) return {(a + d) * 0.5, (c - b) * 0.5};
-  return {(a - d) * 0.5, (c + b) * 0.5};
 }
 
 Strain2 strain(const Deformation2& F) {
