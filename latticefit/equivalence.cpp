@@ -13,9 +13,13 @@ Key basis_key(const Correspondence& c) {
 
 bool is_multiple(const Correspondence& c) {
   const std::int64_t r1[4] = {c.pa.a, c.pa.b, c.pb.a, c.pb.b}, r2[4] = {c.pa.c, c.pa.d, c.pb.c, c.pb.d};
+  // det P_A and det P_B first: most often coprime already.
+  constexpr int kColumns[6][2] = {{0, 1}, {2, 3}, {0, 2}, {0, 3}, {1, 2}, {1, 3}};
   std::int64_t g = 0;
-  for (int i = 0; i < 4; ++i)
-    for (int j = i + 1; j < 4; ++j) g = std::gcd(g, det(IMat2{r1[i], r1[j], r2[i], r2[j]}));
+  for (const auto& [i, j] : kColumns) {
+    g = std::gcd(g, det(IMat2{r1[i], r1[j], r2[i], r2[j]}));
+    if (g == 1) return false;  // no further minor brings it above 1
+  }
   return g > 1;
 }
 

@@ -24,6 +24,14 @@ struct Correspondence {
 using Key = std::array<std::int64_t, 8>;
 Key basis_key(const Correspondence& c);
 
+// x < y, entry by entry (as the array's own order), inline for the many
+// comparisons of merging.
+inline bool key_less(const Key& x, const Key& y) {
+  for (std::size_t k = 0; k < x.size(); ++k)
+    if (x[k] != y[k]) return x[k] < y[k];
+  return false;
+}
+
 // Whether [P_A | P_B] = K [P_A' | P_B'] with |det K| > 1: the gcd of the
 // six 2x2 minors of the 2x4 matrix exceeds 1.
 bool is_multiple(const Correspondence& c);

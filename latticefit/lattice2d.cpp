@@ -6,17 +6,12 @@
 #include <string>     // the overflow message
 #include <utility>    // swap
 
-#include "integer_lattice.h"  // hermite_basis, lagrange_reduce: in checked integers
+#include "integer_lattice.h"  // hermite_reduction, lagrange_reduce: in checked integers
 
 namespace latticefit {
 
-double dot(Vec2 u, Vec2 v) { return u.x * v.x + u.y * v.y; }
-double cross(Vec2 u, Vec2 v) { return u.x * v.y - u.y * v.x; }
-double norm(Vec2 u) { return std::sqrt(dot(u, u)); }
 double distance_modulo(Vec2 f, const Mat2& L) { return layer_sites::distance_modulo({f.x, f.y}, basis_rows(L)); }
 layer_sites::Basis2 basis_rows(const Mat2& L) { return {{{L.a, L.b}, {L.c, L.d}}}; }
-Vec2 row1(const Mat2& m) { return {m.a, m.b}; }
-Vec2 row2(const Mat2& m) { return {m.c, m.d}; }
 
 namespace {
 
@@ -35,25 +30,10 @@ void overflowed(const char* what) {
 }
 
 
-Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L) {
-  const double fi = static_cast<double>(i), fj = static_cast<double>(j);
-  return {fi * L.a + fj * L.c, fi * L.b + fj * L.d};
-}
-
-Mat2 apply(const IMat2& P, const Mat2& L) {
-  Vec2 u = combine(P.a, P.b, L), v = combine(P.c, P.d, L);
-  return {u.x, u.y, v.x, v.y};
-}
-
 IMat2 hermite(const IMat2& P, IMat2* w) {
-  const integer_lattice::IVec2 rows[] = {row1(P), row2(P)};
-  const IMat2 H = exact(integer_lattice::hermite_basis(rows), "Hermite form");
-  if (w) {  // W = H P^-1 = H adj(P) / det P, exact
-    const std::int64_t D = det(P);
-    const IMat2 A = mul(H, IMat2{P.d, -P.b, -P.c, P.a});
-    *w = IMat2{A.a / D, A.b / D, A.c / D, A.d / D};
-  }
-  return H;
+  const auto r = exact(integer_lattice::hermite_reduction(P), "Hermite form");
+  if (w) *w = r.W;
+  return r.form;
 }
 
 IMat2 completed_basis(std::int64_t e1, std::int64_t e2) {

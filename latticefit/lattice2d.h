@@ -28,9 +28,10 @@ struct Mat2 {
 // cell's vectors 1 and 2.
 using IMat2 = integer_lattice::IMat2;
 
-double dot(Vec2 u, Vec2 v);    // u . v
-double cross(Vec2 u, Vec2 v);  // u.x v.y - u.y v.x, positive when v lies counter-clockwise of u
-double norm(Vec2 u);           // |u|
+// Inline, as the few lines below: the search and merging take millions.
+inline double dot(Vec2 u, Vec2 v) { return u.x * v.x + u.y * v.y; }    // u . v
+inline double cross(Vec2 u, Vec2 v) { return u.x * v.y - u.y * v.x; }  // positive when v lies counter-clockwise of u
+inline double norm(Vec2 u) { return std::sqrt(dot(u, u)); }           // |u|
 
 // The Cartesian length of the fractional difference f over basis L brought
 // to its nearest lattice image (componentwise: exact for the short
@@ -41,8 +42,8 @@ double distance_modulo(Vec2 f, const Mat2& L);
 layer_sites::Basis2 basis_rows(const Mat2& L);
 
 // Row 1 and row 2 of a basis.
-Vec2 row1(const Mat2& m);
-Vec2 row2(const Mat2& m);
+inline Vec2 row1(const Mat2& m) { return {m.a, m.b}; }
+inline Vec2 row2(const Mat2& m) { return {m.c, m.d}; }
 
 // The determinant and the matrix product m * n, exactly: integer_lattice's
 // checked arithmetic, a result that does not fit in 64 bits thrown as
@@ -59,10 +60,16 @@ inline IMat2 mul(const IMat2& m, const IMat2& n) {
 }
 
 // The vector with integer coefficients (i, j) over basis L: i L1 + j L2.
-Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L);
+inline Vec2 combine(std::int64_t i, std::int64_t j, const Mat2& L) {
+  const double fi = static_cast<double>(i), fj = static_cast<double>(j);
+  return {fi * L.a + fj * L.c, fi * L.b + fj * L.d};
+}
 
 // The rows of P over the vectors of L: the supercell basis P L.
-Mat2 apply(const IMat2& P, const Mat2& L);
+inline Mat2 apply(const IMat2& P, const Mat2& L) {
+  const Vec2 u = combine(P.a, P.b, L), v = combine(P.c, P.d, L);
+  return {u.x, u.y, v.x, v.y};
+}
 
 // The unimodular row operations W that bring P (det != 0) to its Hermite
 // normal form H = W P = [[a, b], [0, d]], a > 0, 0 <= b < d; for det P > 0,

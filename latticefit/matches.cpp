@@ -1,6 +1,6 @@
 #include "matches.h"
 
-#include <algorithm>  // sort, equal
+#include <algorithm>  // sort, find
 #include <array>      // the entries of a choice in order
 #include <cmath>      // fabs, fmin
 #include <limits>     // infinity
@@ -90,6 +90,41 @@ bool fits_given(const Layer& a, const Layer& b, const Correspondence& c) {
   return !written(a, c.pa).primitive && !written(b, c.pb).primitive;
 }
 
+// F' = A F B for the variant through one operation (W_A, W_B), F the
+// correspondence's own: A = T_A^T, B = T_B^-T, T_X = L_X^-1 W_X L_X (the
+// operation's matrix on the plane's row vectors, L_X the layer's basis).
+using Real2x2 = std::array<std::array<double, 2>, 2>;
+Real2x2 product(const Real2x2& x, const Real2x2& y) {
+  return {{{x[0][0] * y[0][0] + x[0][1] * y[1][0], x[0][0] * y[0][1] + x[0][1] * y[1][1]},
+           {x[1][0] * y[0][0] + x[1][1] * y[1][0], x[1][0] * y[0][1] + x[1][1] * y[1][1]}}};
+}
+Real2x2 real(const Mat2& m) { return {{{m.a, m.b}, {m.c, m.d}}}; }
+Real2x2 real(const IMat2& m) {
+  auto r = [](std::int64_t v) { return static_cast<double>(v); };
+  return {{{r(m.a), r(m.b)}, {r(m.c), r(m.d)}}};
+}
+Real2x2 inverse(const Real2x2& m) {
+  const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+  return {{{m[1][1] / det, -m[0][1] / det}, {-m[1][0] / det, m[0][0] / det}}};
+}
+Real2x2 transposed(const Real2x2& m) { return {{{m[0][0], m[1][0]}, {m[0][1], m[1][1]}}}; }
+Real2x2 on_plane(const IMat2& w, const Mat2& basis) {
+  return product(inverse(real(basis)), product(real(w), real(basis)));
+}
+
+// The entries of a key as 16-bit fields of two words, first entry
+// leading: the words compare as the keys do. False when an entry lies
+// outside [-2^15, 2^15).
+bool pack(const Key& k, std::array<std::uint64_t, 2>& out) {
+  constexpr std::int64_t kHalf = 1 << 15;
+  out = {0, 0};
+  for (std::size_t i = 0; i < k.size(); ++i) {
+    if (k[i] < -kHalf || k[i] >= kHalf) return false;
+    out[i / 4] = out[i / 4] << 16 | static_cast<std::uint64_t>(k[i] + kHalf);
+  }
+  return true;
+}
+
 }  // namespace
 
 tranfile::TransformationMatrix as_file(const IMat2& p) {
@@ -109,7 +144,22 @@ Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::vec
       group_(std::move(group)),
       rules_(rules),
       walked_(std::move(walked)),
-      budget_(lim.max_memory - partner_list_bytes(a, b, lim)) {}
+      budget_(lim.max_memory - partner_list_bytes(a, b, lim)) {
+  for (const LayerOperation& g : group_) {
+    auto it = std::find(turns_a_.begin(), turns_a_.end(), g.wa);
+    if (it == turns_a_.end()) it = turns_a_.insert(turns_a_.end(), g.wa);
+    turn_of_op_.push_back(static_cast<std::size_t>(it - turns_a_.begin()));
+  }
+  for (const LayerOperation& g : group_)
+    frames_.push_back({transposed(on_plane(g.wa, a_.basis)), transposed(inverse(on_plane(g.wb, b_.basis)))});
+  turned_closed_ = true;
+  for (const IMat2& t : turns_a_)
+    for (const IMat2& w : walked_) {
+      const auto it = std::find(turns_a_.begin(), turns_a_.end(), mul(t, w));
+      turned_closed_ = turned_closed_ && it != turns_a_.end();
+      turned_.push_back(static_cast<std::size_t>(it - turns_a_.begin()));
+    }
+}
 
 double Collector::kept_bytes(double classes, double keys) {
   // What the pages hold: the vectors' elements (half as many again while a
@@ -135,47 +185,105 @@ bool Collector::surely_within(double hits, double extra) const {
   return kept_bytes(classes, keys) + extra <= budget_;
 }
 
+lattice::Deformation2 correspondence_deformation(const Layer& a, const Layer& b, const Correspondence& c) {
+  return deformation(apply(c.pa, a.basis), apply(c.pb, b.basis));
+}
+
 double correspondence_twist(const Layer& a, const Layer& b, const Correspondence& c) {
-  return twist_deg(deformation(apply(c.pa, a.basis), apply(c.pb, b.basis)));
+  return twist_deg(correspondence_deformation(a, b, c));
+}
+
+bool Collector::walked(std::size_t t) const {
+  if (walked_.empty()) return true;
+  if (!turned_closed_) return smallest_of_its_turns(forms_[t], walked_);
+  for (std::size_t w = 0; w < walked_.size(); ++w)
+    if (turned_before(forms_[turned_[t * walked_.size() + w]], forms_[t])) return false;
+  return true;
 }
 
 void Collector::add(const Hit& h) {
   ++raw_;
   if (!rules_.multiples && is_multiple(h.c)) return;
   if (seen_.find(basis_key(h.c))) return;
-  // A new structure: every variant of it, and the one to report.
-  struct Variant {
-    Key key;
-    Correspondence c;
-  };
-  std::vector<Variant> variants;
-  variants.reserve(group_.size());
-  for (const LayerOperation& g : group_) {
-    const Correspondence t = transformed(h.c, g);
-    variants.push_back({basis_key(t), t});
+  // A new structure: every variant of it, and the one to report. The key
+  // of the variant (P_A W_A, P_B W_B) (rows exchanged for a mirror, which
+  // changes neither the form nor the rows of B under the same operations)
+  // is the form H = W P_A W_A and W P_B W_B: one form for each W_A.
+  const std::size_t turns = turns_a_.size(), ops = group_.size();
+  forms_.resize(turns);
+  rows_b_.resize(turns);
+  for (std::size_t t = 0; t < turns; ++t) {
+    IMat2 w;
+    forms_[t] = hermite(mul(h.c.pa, turns_a_[t]), &w);
+    rows_b_[t] = mul(w, h.c.pb);
   }
-  std::sort(variants.begin(), variants.end(), [](const Variant& x, const Variant& y) { return x.key < y.key; });
+  keys_.resize(ops);
+  order_.resize(ops);
+  for (std::size_t k = 0; k < ops; ++k) {
+    const IMat2 &f = forms_[turn_of_op_[k]], r = mul(rows_b_[turn_of_op_[k]], group_[k].wb);
+    keys_[k] = {f.a, f.b, f.c, f.d, r.a, r.b, r.c, r.d};
+    order_[k] = k;
+  }
+  // In order of key (std::sort, whose order among equal keys decides which
+  // operation stands for a key: the comparisons alone decide it, so keys
+  // packed in words that compare as they do give the same order).
+  bool packed = true;
+  packed_.resize(ops);
+  for (std::size_t k = 0; k < ops; ++k) packed = pack(keys_[k], packed_[k]) && packed;
+  if (packed)
+    std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) {
+      return packed_[x][0] != packed_[y][0] ? packed_[x][0] < packed_[y][0] : packed_[x][1] < packed_[y][1];
+    });
+  else
+    std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) { return key_less(keys_[x], keys_[y]); });
   Class cls;
-  cls.key = variants.front().key;
+  cls.key = keys_[order_.front()];
   const auto id = static_cast<std::uint32_t>(classes_.size());
-  // The variants inside the twist window, each key once.
-  struct Shown {
-    double twist;
-    const Key* key;
-    bool fits;  // the rows fit in the cells as given
-  };
-  std::vector<Shown> shown;
-  bool walked = true;  // for the sublattice of A of this run of keys (sorted, they come together)
-  for (std::size_t v = 0; v < variants.size(); ++v) {
-    const Key& k = variants[v].key;
-    if (v > 0 && k == variants[v - 1].key) continue;
-    const bool same_a = v > 0 && std::equal(k.begin(), k.begin() + 4, variants[v - 1].key.begin());
-    if (!same_a) walked = walked_.empty() || smallest_of_its_turns({k[0], k[1], k[2], k[3]}, walked_);
-    if (walked) seen_.insert(k, id);  // remembered only where the search can meet it again
-    const double tw = correspondence_twist(a_, b_, variants[v].c);
-    if (twist_allowed(lim_, tw)) shown.push_back({tw, &k, fits_given(a_, b_, variants[v].c)});
+  // Each key once, the operation first in that order standing for it;
+  // remembered only where the search can meet it again.
+  walked_turns_.resize(turns);
+  for (std::size_t t = 0; t < turns; ++t) walked_turns_[t] = walked(t);
+  std::size_t distinct = 0;
+  for (std::size_t v = 0; v < ops; ++v) {
+    const std::size_t k = order_[v];
+    if (v > 0 && !key_less(keys_[order_[v - 1]], keys_[k])) continue;  // the same key
+    if (walked_turns_[turn_of_op_[k]]) seen_.insert(keys_[k], id);
+    order_[distinct++] = k;
   }
-  cls.variants = static_cast<std::int64_t>(shown.size());
+  order_.resize(distinct);
+  // The variants inside the twist window. With every twist wanted, all of
+  // them count and only those whose |twist| may lie within kTwistTie of
+  // the least can be the representative: those whose twist's cosine lies
+  // within kCosineSlack of the largest (far wider than the rounding of
+  // either), the only ones whose twist is worked out.
+  std::vector<Shown>& shown = shown_;
+  shown.clear();
+  // The twist of the variant's own correspondence (in its own basis: the
+  // twists of one structure's variants differ in the last bits).
+  auto show = [&](std::size_t k, bool window) {
+    const Correspondence t = transformed(h.c, group_[k]);
+    const double tw = correspondence_twist(a_, b_, t);
+    if (!window || twist_allowed(lim_, tw)) shown.push_back({tw, &keys_[k], fits_given(a_, b_, t)});
+  };
+  if (lim_.twist_window) {
+    for (const std::size_t k : order_) show(k, true);
+    cls.variants = static_cast<std::int64_t>(shown.size());
+  } else {
+    constexpr double kCosineSlack = 1e-9;
+    const lattice::Deformation2 f = correspondence_deformation(a_, b_, h.c);
+    cosines_.resize(distinct);
+    double most = -std::numeric_limits<double>::infinity();
+    for (std::size_t v = 0; v < distinct; ++v) {
+      const Frame& frame = frames_[order_[v]];
+      lattice::Deformation2 turned;
+      turned.f = product(product(frame.a, f.f), frame.b);
+      cosines_[v] = twist_cosine(turned);
+      if (cosines_[v] > most) most = cosines_[v];
+    }
+    for (std::size_t v = 0; v < distinct; ++v)
+      if (!(cosines_[v] < most - kCosineSlack)) show(order_[v], false);
+    cls.variants = static_cast<std::int64_t>(distinct);
+  }
   // The representative: the smallest |twist|, then a twist >= 0, then one
   // whose rows fit in the cells as given, then the smallest key, twists
   // within kTwistTie of the smallest |twist| tied.
@@ -216,9 +324,19 @@ Correspondence written_basis(const Mat2& basis_a, const Correspondence& c) {
     return kx < ky;
   };
   const IMat2 rb = mul(w, c.pb);
+  // The squared lengths of V R's rows from R's metric, to leave out at once
+  // the V whose rows are surely not as long as R's: the exact test allows
+  // a relative 1e-12, the metric's rounding a few units in the last place
+  // of the terms' sizes.
+  const double g11 = dot(row1(ur), row1(ur)), g12 = dot(row1(ur), row2(ur)), g22 = dot(row2(ur), row2(ur));
+  auto surely_other = [&](std::int64_t x, std::int64_t y, double want) {
+    const double fx = static_cast<double>(x), fy = static_cast<double>(y);
+    const double t1 = fx * fx * g11, t2 = 2.0 * fx * fy * g12, t3 = fy * fy * g22;
+    return std::fabs(t1 + t2 + t3 - want) > 1e-9 * (t1 + std::fabs(t2) + t3 + want);
+  };
   std::optional<Choice> best;
   for (const IMat2& v : small_unimodular()) {
-    if (det(v) != 1) continue;
+    if (det(v) != 1 || surely_other(v.a, v.b, g11) || surely_other(v.c, v.d, g22)) continue;
     const IMat2 pa = mul(v, r);
     const Mat2 u = apply(pa, basis_a);
     if (!same_reduced(ur, u)) continue;

@@ -6,6 +6,7 @@
 // 1e-9 counted as tied.
 #pragma once
 
+#include <array>          // the frames of the operations
 #include <cstdint>        // int64_t
 #include <vector>         // rows
 
@@ -82,19 +83,51 @@ class Collector {
     Key best_key, key;
     std::int64_t variants = 0;
   };
+  // Whether the sublattice of A of the form forms_[t] is the one the search
+  // walks among its turns by walked_.
+  bool walked(std::size_t t) const;
   const Layer& a_;
   const Layer& b_;
   Limits lim_;
   std::vector<LayerOperation> group_;
   MergeRules rules_;
   std::vector<IMat2> walked_;
+  // The group's distinct W_A, the one of each operation, and for each W_A
+  // and rotation of walked_ the W_A that is their product (all of them
+  // when turned_closed_: the turns of a variant's sublattice of A are
+  // other variants' sublattices).
+  // F' = a F b for each operation's variant, F that of a correspondence.
+  struct Frame {
+    std::array<std::array<double, 2>, 2> a, b;
+  };
+  std::vector<Frame> frames_;
+  std::vector<IMat2> turns_a_;
+  std::vector<std::size_t> turn_of_op_;
+  std::vector<std::size_t> turned_;
+  bool turned_closed_ = false;
+  // Scratch of add, kept between calls: for each W_A the form of P_A W_A
+  // and P_B under the same row operations, each operation's key and the
+  // operations in order of key.
+  std::vector<IMat2> forms_, rows_b_;
+  std::vector<Key> keys_;
+  std::vector<std::array<std::uint64_t, 2>> packed_;  // the keys in words that compare as they do
+  std::vector<std::size_t> order_;
+  std::vector<double> cosines_;  // of the twists of the distinct keys
+  std::vector<char> walked_turns_;  // walked(t) for each W_A
+  struct Shown {  // a variant that may represent its class
+    double twist;
+    const Key* key;
+    bool fits;  // the rows fit in the cells as given
+  };
+  std::vector<Shown> shown_;
   KeyTable seen_;  // every variant of every class met, to its class
   std::vector<Class> classes_;
   std::int64_t raw_ = 0;
   double budget_;  // bytes for classes and keys: the bound less the partner list
 };
 
-// The twist of a correspondence, from the cells' bases.
+// F of a correspondence, and its twist, from the cells' bases.
+lattice::Deformation2 correspondence_deformation(const Layer& a, const Layer& b, const Correspondence& c);
 double correspondence_twist(const Layer& a, const Layer& b, const Correspondence& c);
 
 // The basis a match is written in: among the reduced bases of A's

@@ -1,8 +1,10 @@
 #include "report.h"
 
+#include <algorithm>     // upper_bound: the power of ten below a value
 #include <array>         // rows of items
 #include <charconv>      // to_chars, from_chars: the 12-digit decimal of a value
 #include <cmath>         // fabs, isfinite, nextafter
+#include <iterator>      // begin, end
 #include <limits>        // epsilon, infinity
 
 #include "centring.h"  // centrings as their fractions
@@ -27,11 +29,44 @@ std::string num(double v) {
 // difference from 1 (zero_scale 1), within kSnapUlps units of 1's last
 // place of zero is 0; zero is never negative. Every other value is kept: a
 // value that is not such a decimal lies within 4 units of one only by
-// chance (about one in 10^3), and then moves by those few units.
+// chance (about one in 10^3), and then moves by those few units. Values
+// surely far from every such decimal are kept without writing the decimal.
 constexpr double kSnapUlps = 4.0;
-double shown(double v, double zero_scale = 0.0) {
+// The powers of ten a double holds exactly.
+constexpr double kExactTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// The powers 10^-11 to 10^10, each as its nearest double times 1 + 1e-15:
+// above the power itself.
+constexpr double kHigh = 1.0 + 1e-15;
+constexpr double kTens[22] = {1e-11 * kHigh, 1e-10 * kHigh, 1e-9 * kHigh, 1e-8 * kHigh, 1e-7 * kHigh, 1e-6 * kHigh,
+                              1e-5 * kHigh,  1e-4 * kHigh,  1e-3 * kHigh, 1e-2 * kHigh, 1e-1 * kHigh, 1e0 * kHigh,
+                              1e1 * kHigh,   1e2 * kHigh,   1e3 * kHigh,  1e4 * kHigh,  1e5 * kHigh,  1e6 * kHigh,
+                              1e7 * kHigh,   1e8 * kHigh,   1e9 * kHigh,  1e10 * kHigh};
+
+// Whether v lies surely more than kSnapUlps units in the last place from
+// every decimal of 12 significant digits (false: perhaps not, and for
+// |v| outside [1e-11, 1e11)). With 10^e <= |v| (e its leading digit's
+// exponent or one less, 10^e taken a little high), those decimals are
+// integers in units of 10^(e - 11); x = |v| 10^(11 - e), rounded once,
+// lies below 10^13. A value within 4.5 units of a decimal lies within
+// 1.0e-15 |v| of it, and x within 1.2e-15 x of an integer: farther than
+// twice that, it is not snapped.
+bool far_from_twelve_digits(double v) {
+  const double m = std::fabs(v);
+  if (!(m >= kTens[0] && m < 1e11)) return false;
+  // The last power at or below m: 10^e, e = i - 11.
+  const auto i = std::upper_bound(std::begin(kTens), std::end(kTens), m) - std::begin(kTens) - 1;
+  const double x = m * kExactTens[22 - i];  // 10^(11 - e)
+  constexpr double kTwo52 = 4503599627370496.0;  // x + 2^52 rounds x to an integer, exactly
+  return std::fabs(x - ((x + kTwo52) - kTwo52)) > 2.4e-15 * x;
+}
+
+}  // namespace
+
+double shown(double v, double zero_scale) {
   if (!std::isfinite(v)) return v;
   if (std::fabs(v) <= kSnapUlps * std::numeric_limits<double>::epsilon() * zero_scale || v == 0.0) return 0.0;
+  if (far_from_twelve_digits(v)) return v;
   char buf[40];
   const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 11).ptr;
   double y = v;
@@ -39,6 +74,8 @@ double shown(double v, double zero_scale = 0.0) {
   const double ulp = std::nextafter(std::fabs(y), std::numeric_limits<double>::infinity()) - std::fabs(y);
   return std::fabs(v - y) <= kSnapUlps * ulp ? y : v;
 }
+
+namespace {
 
 // A strain as shown.
 double strain_shown(double e) { return shown(e, 1.0); }

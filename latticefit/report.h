@@ -26,6 +26,13 @@ struct Inputs {
   double symprec = 0.01;  // the distance symmetry was judged within, Angstrom
 };
 
+// The value a match's number is shown as (in the table, CSV and JSON): a
+// value within 4 units in the last place of a decimal of 12 significant
+// digits becomes that decimal's double; with zero_scale 1 (a strain, a
+// difference from 1), within 4 units of 1's last place of zero it is 0;
+// zero is never negative.
+double shown(double v, double zero_scale = 0.0);
+
 // The name of a side's matrix file of row n (1-based), empty past `written`.
 std::string matrix_file(tranfile::Side side, std::size_t n, std::size_t written);
 

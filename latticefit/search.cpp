@@ -1,7 +1,8 @@
 #include "search.h"
 
-#include <algorithm>  // sort, lower_bound
+#include <algorithm>  // sort, lower_bound, find
 #include <cmath>      // sqrt, floor, asin, fabs, fmin
+#include <numeric>    // gcd
 #include <vector>     // the partner list
 
 namespace latticefit {
@@ -62,6 +63,19 @@ std::vector<Partner> partners(const Layer& b, const Walk& walk, double radius, d
   });
   std::sort(list.begin(), list.end(), [](const Partner& x, const Partner& y) { return x.length < y.length; });
   return list;
+}
+
+// The rotations that turn some sublattice into another, one of each pair
+// w and -w (which turn every sublattice alike): the identity and the half
+// turn leave every sublattice where it is.
+std::vector<IMat2> moving_turns(const std::vector<IMat2>& rotations) {
+  std::vector<IMat2> out;
+  for (const IMat2& w : rotations) {
+    const IMat2 minus{-w.a, -w.b, -w.c, -w.d};
+    if (w == IMat2{1, 0, 0, 1} || minus == IMat2{1, 0, 0, 1}) continue;
+    if (std::find(out.begin(), out.end(), minus) == out.end()) out.push_back(w);
+  }
+  return out;
 }
 
 }  // namespace
@@ -129,8 +143,12 @@ double correspondence_estimate(const Layer& a, const Layer& b, const Limits& lim
 
 bool smallest_of_its_turns(const IMat2& h, const std::vector<IMat2>& rotations) {
   for (const IMat2& w : rotations) {
-    const IMat2 t = hermite(mul(h, w));
-    if (t.a < h.a || (t.a == h.a && t.b < h.b)) return false;
+    // The form's first entry is the gcd of the first column: only a tie
+    // there needs the rest of the form.
+    const IMat2 t = mul(h, w);
+    const std::int64_t first = std::gcd(t.a, t.c);
+    if (first > h.a) continue;
+    if (first < h.a || turned_before(hermite(t), h)) return false;
   }
   return true;
 }
@@ -167,6 +185,7 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
   const double sector =
       shortcut && shortcuts.b_turns > 1 ? 360.0 / static_cast<double>(shortcuts.b_turns) : 360.0;
 
+  const std::vector<IMat2> turns = moving_turns(shortcuts.a_rotations);
   const Walk walk_b(b.basis);
   const std::vector<Partner> list = partners(b, walk_b, partner_bound(a, lim, nmax), sector);
   if (static_cast<double>(list.capacity() * sizeof(Partner)) > lim.max_memory) throw MemoryExceeded{};
@@ -179,7 +198,7 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
       if (tally) tally->done.fetch_add(d, std::memory_order_relaxed);
       const std::int64_t first = n / d;
       for (std::int64_t off = 0; off < d; ++off) {
-        if (shortcut && !smallest_of_its_turns(IMat2{first, off, 0, d}, shortcuts.a_rotations)) continue;
+        if (shortcut && !smallest_of_its_turns(IMat2{first, off, 0, d}, turns)) continue;
         const IMat2 pa = reduce(IMat2{first, off, 0, d}, a.basis);
         const Vec2 u1 = combine(pa.a, pa.b, a.basis), u2 = combine(pa.c, pa.d, a.basis);
         const double len1 = norm(u1), len_u2 = norm(u2);
@@ -206,10 +225,13 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
             Hit h;
             h.u = {u1.x, u1.y, u2.x, u2.y};
             h.v = {v1.x, v1.y, v2.x, v2.y};
-            h.strain = lattice::strain(deformation(h.u, h.v));
+            const lattice::Deformation2 f = deformation(h.u, h.v);
+            h.strain = lattice::principal_strains(f);
             if (!(h.strain.e1 <= e_hi && h.strain.e2 >= e_lo)) return;
-            h.strain.rotation_degrees = wrap_deg(h.strain.rotation_degrees);
-            if (!twist_allowed(lim, h.strain.rotation_degrees)) return;
+            if (lim.twist_window) {  // else no one asks for the twist
+              h.strain.rotation_degrees = twist_deg(f);
+              if (!twist_allowed(lim, h.strain.rotation_degrees)) return;
+            }
             h.c = {pa, pb};
             found(h);
           });

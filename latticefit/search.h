@@ -62,7 +62,7 @@ double candidate_estimate(const Layer& a, const Layer& b, const Limits& lim);
 struct Hit {
   Correspondence c;
   Mat2 u, v;
-  lattice::Strain2 strain;  // principal strains and twist of F
+  lattice::Strain2 strain;  // principal strains of F, and its twist in a search with a twist window (else 0)
 };
 
 // What the search may leave out because merging finds it anyway, when every
@@ -81,6 +81,10 @@ struct Shortcuts {
 // walks among those the rotations (rows over A's vectors) make of it: no
 // rotation gives a smaller form.
 bool smallest_of_its_turns(const IMat2& h, const std::vector<IMat2>& rotations);
+
+// Whether the form t comes before the form h of a sublattice of the same
+// index in that choice: by its first row.
+inline bool turned_before(const IMat2& t, const IMat2& h) { return t.a < h.a || (t.a == h.a && t.b < h.b); }
 
 // Whether the shortcuts apply to a search within these limits (every twist
 // wanted).

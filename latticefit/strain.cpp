@@ -1,6 +1,7 @@
 #include "strain.h"
 
-#include <cmath>  // atan2, sin, cos, fmod
+#include <array>  // the rotation's vector
+#include <cmath>  // atan2, sin, cos, fmod, sqrt
 
 #include "stacking.h"  // mean_cell: the stacked cell, as plystak makes it
 
@@ -23,7 +24,7 @@ Mat2 in_plane(const lattice::LatticeMatrix& L) { return {L.v[0][0], L.v[0][1], L
 }  // namespace
 
 lattice::Deformation2 deformation(const Mat2& U, const Mat2& V) {
-  return lattice::deformation(as_lattice(V), as_lattice(U));
+  return lattice::plane_deformation({V.a, V.b}, {V.c, V.d}, {U.a, U.b}, {U.c, U.d});
 }
 
 double mismatch(const lattice::Strain2& s) { return s.e1 > -s.e2 ? s.e1 : -s.e2; }
@@ -40,6 +41,11 @@ double angle_deg(Vec2 v) { return wrap_deg(std::atan2(v.y, v.x) * kDegree); }
 double angle_between_deg(const Mat2& m) { return std::atan2(cross(row1(m), row2(m)), dot(row1(m), row2(m))) * kDegree; }
 
 double twist_deg(const lattice::Deformation2& F) { return wrap_deg(lattice::strain(F).rotation_degrees); }
+
+double twist_cosine(const lattice::Deformation2& F) {
+  const std::array<double, 2> t = lattice::rotation_vector(F);
+  return t[0] / std::sqrt(t[0] * t[0] + t[1] * t[1]);
+}
 
 Biot biot_strain(const lattice::Deformation2& D, Vec2 u1) {
   const double f11 = D.f[0][0], f12 = D.f[0][1], f21 = D.f[1][0], f22 = D.f[1][1];

@@ -28,6 +28,11 @@ double angle_between_deg(const Mat2& m);
 // The twist of a proper F (the angle of R in F = R S), in (-180, 180].
 double twist_deg(const lattice::Deformation2& F);
 
+// The cosine of that twist, from the same parts of F without the arc
+// tangent: a larger cosine is a smaller |twist| (to a few units in the last
+// place).
+double twist_cosine(const lattice::Deformation2& F);
+
 // The Biot strain (the left stretch minus the identity, in the layer A that
 // B is fitted onto) in axes with x along u1 and y a quarter turn further:
 // exx, eyy and the tensor shear exy.

@@ -33,8 +33,13 @@ inline IMat2 from_rows(const IVec2& r1, const IVec2& r2) { return {r1[0], r1[1],
 inline bool checked_mul(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 
 // x - q * y into x, checked; false on an overflow, and when an entry of the
-// result is INT64_MIN (so that every entry can be negated).
-bool row_minus_multiple(IVec2& x, std::int64_t q, const IVec2& y);
+// result is INT64_MIN (so that every entry can be negated). Inline: the
+// Hermite forms of a search take millions of them.
+inline bool row_minus_multiple(IVec2& x, std::int64_t q, const IVec2& y) {
+  std::int64_t t0, t1;
+  return checked_mul(q, y[0], t0) && checked_mul(q, y[1], t1) && !__builtin_sub_overflow(x[0], t0, &x[0]) &&
+         !__builtin_sub_overflow(x[1], t1, &x[1]) && x[0] != INT64_MIN && x[1] != INT64_MIN;
+}
 
 // The determinant, or nothing when it overflows 64 bits. (Here, as the
 // product, so that the many small products of a search are inlined.)
@@ -63,6 +68,18 @@ inline std::optional<IMat2> product(const IMat2& m, const IMat2& n) {
 // plane or a value overflows (an entry of INT64_MIN counts as one). The form
 // is the same for every set of generators of one lattice.
 std::optional<IMat2> hermite_basis(std::span<const IVec2> generators);
+
+// The Hermite normal form of the lattice of a basis and the row operations
+// that reach it: form = W rows, the form hermite_basis gives for the two
+// rows (one lattice, one form), W unimodular with det W the sign of det
+// rows. Euclid on the first column, then the second row's entry brought
+// into [0, c): no generators to gather, for the many small bases of a
+// search. Nothing when det rows = 0 or a value overflows (an entry of
+// INT64_MIN counts as one).
+struct HermiteReduction {
+  IMat2 form, W;
+};
+std::optional<HermiteReduction> hermite_reduction(const IMat2& rows);
 
 // A basis after Lagrange reduction: rows = W times the rows given, W
 // unimodular.

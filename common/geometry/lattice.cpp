@@ -86,16 +86,11 @@ bool is_selective(std::string_view record) {
 }
 
 Deformation2 deformation(const LatticeMatrix& from, const LatticeMatrix& to) {
-  // F = [m1 m2] [l1 l2]^-1 with the in-plane vectors as columns.
-  const auto &l1 = from.v[0], &l2 = from.v[1], &m1 = to.v[0], &m2 = to.v[1];
-  double det = l1[0] * l2[1] - l2[0] * l1[1];
-  Deformation2 d;
-  d.f[0] = {(m1[0] * l2[1] - m2[0] * l1[1]) / det, (m2[0] * l1[0] - m1[0] * l2[0]) / det};
-  d.f[1] = {(m1[1] * l2[1] - m2[1] * l1[1]) / det, (m2[1] * l1[0] - m1[1] * l2[0]) / det};
-  return d;
+  return plane_deformation({from.v[0][0], from.v[0][1]}, {from.v[1][0], from.v[1][1]}, {to.v[0][0], to.v[0][1]},
+                           {to.v[1][0], to.v[1][1]});
 }
 
-Strain2 strain(const Deformation2& F) {
+Strain2 principal_strains(const Deformation2& F) {
   // F = [[a, b], [c, d]] is the sum of a rotation-scaling [[E, -H], [H, E]]
   // and a mirror-scaling [[P, G], [G, -P]]; its singular values are
   // |(E, H)| + |(P, G)| and the difference of the two.
@@ -106,10 +101,13 @@ Strain2 strain(const Deformation2& F) {
   s.e1 = (q + r) - 1.0;
   s.e2 = std::fabs(q - r) - 1.0;
   s.proper = a * d - b * c > 0.0;
-  // A proper F turns by the angle of its rotation-scaling part; a mirrored
-  // one, after y -> -y first, by that of its mirror-scaling part.
-  double turn = s.proper ? std::atan2(H, E) : std::atan2(G, P);
-  s.rotation_degrees = turn * kDegreesPerRadian;
+  return s;
+}
+
+Strain2 strain(const Deformation2& F) {
+  Strain2 s = principal_strains(F);
+  const std::array<double, 2> t = rotation_vector(F);
+  s.rotation_degrees = std::atan2(t[1], t[0]) * kDegreesPerRadian;
   return s;
 }
 

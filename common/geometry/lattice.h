@@ -83,6 +83,18 @@ struct Deformation2 {
 };
 Deformation2 deformation(const LatticeMatrix& from, const LatticeMatrix& to);
 
+// The same from the x, y components alone: l1, l2 of `from`, m1, m2 of
+// `to`. Inline: a search takes many.
+using Plane2 = std::array<double, 2>;
+inline Deformation2 plane_deformation(const Plane2& l1, const Plane2& l2, const Plane2& m1, const Plane2& m2) {
+  // F = [m1 m2] [l1 l2]^-1 with the in-plane vectors as columns.
+  const double det = l1[0] * l2[1] - l2[0] * l1[1];
+  Deformation2 d;
+  d.f[0] = {(m1[0] * l2[1] - m2[0] * l1[1]) / det, (m2[0] * l1[0] - m1[0] * l2[0]) / det};
+  d.f[1] = {(m1[1] * l2[1] - m2[1] * l1[1]) / det, (m2[1] * l1[0] - m1[1] * l2[0]) / det};
+  return d;
+}
+
 // What a deformation does: principal strains (singular values of F minus 1,
 // largest first), the angle in degrees of the rotation in F's polar
 // decomposition (counter-clockwise positive; for a mirrored F, of the
@@ -94,6 +106,21 @@ struct Strain2 {
   bool proper = true;
 };
 Strain2 strain(const Deformation2& F);
+
+// strain(F) without the rotation (rotation_degrees left 0): the principal
+// strains and the handedness alone, for the many tests of a search.
+Strain2 principal_strains(const Deformation2& F);
+
+// The vector (x, y) whose angle atan2(y, x) is the rotation of strain(F):
+// that of F's rotation-scaling part for a proper F, of its mirror-scaling
+// part for a mirrored one. x over the vector's length is the rotation's
+// cosine, without the arc tangent. (E, H) and (P, G), as strain names
+// them; inline for the many of merging.
+inline std::array<double, 2> rotation_vector(const Deformation2& F) {
+  const double a = F.f[0][0], b = F.f[0][1], c = F.f[1][0], d = F.f[1][1];
+  if (a * d - b * c > 0.0) return {(a + d) * 0.5, (c - b) * 0.5};
+  return {(a - d) * 0.5, (c + b) * 0.5};
+}
 
 // The same vectors turned by a proper rotation so that vector 1 lies along
 // +x and vector 2 in the xy plane with y > 0. Lengths, angles and

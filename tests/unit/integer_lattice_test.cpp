@@ -9,6 +9,7 @@
 #include <array>    // rows of the metric
 #include <cmath>    // nan
 #include <cstdint>  // INT64_MAX
+#include <string>   // case names
 
 namespace {
 
@@ -88,6 +89,64 @@ TEST(Product, ExactOrNothing) {
     }
   }
   EXPECT_EQ(integer_lattice::product({0, 1, 0, 0}, {0, 0, 1, 0}), (IMat2{1, 0, 0, 0}));
+}
+
+// The reduction of a basis gives the form hermite_basis gives for its two
+// rows and W with W rows = form: hand-picked bases (zeros, signs, a column
+// already reduced, entries near the top of 64 bits) and a sweep of random
+// bases, each also in its rows' other order.
+TEST(HermiteReduction, AgreesWithTheFormOfTheGenerators) {
+  const std::int64_t big = INT64_MAX / 2;
+  const struct {
+    const char* name;
+    IMat2 rows;
+  } table[] = {
+      {"the identity", {1, 0, 0, 1}},
+      {"already a form", {3, 2, 0, 5}},
+      {"a zero first entry", {0, 4, 3, 1}},
+      {"both first entries negative", {-4, 1, -6, 5}},
+      {"second entry negative, det negative", {2, 5, 1, -3}},
+      {"a first column with a common factor", {6, 1, 4, 7}},
+      {"first entries that divide", {5, 3, 10, -1}},
+      {"the remainder exactly zero", {2, 0, 0, 4}},
+      {"a negative second entry to bring up", {1, -7, 0, 3}},
+      {"entries near the top of 64 bits", {big, 1, big - 1, 1}},
+  };
+  auto check = [](const IMat2& rows, const std::string& name) {
+    const std::array<IVec2, 2> gens{integer_lattice::row1(rows), integer_lattice::row2(rows)};
+    const auto want = integer_lattice::hermite_basis(gens);
+    const auto got = integer_lattice::hermite_reduction(rows);
+    ASSERT_EQ(got.has_value(), want.has_value()) << name;
+    if (!got) return;
+    EXPECT_EQ(got->form, *want) << name;
+    EXPECT_EQ(wide_product(got->W, rows), got->form) << name;
+    const Wide det_w = static_cast<Wide>(got->W.a) * got->W.d - static_cast<Wide>(got->W.b) * got->W.c;
+    const Wide det_p = static_cast<Wide>(rows.a) * rows.d - static_cast<Wide>(rows.b) * rows.c;
+    EXPECT_EQ(det_w, det_p > 0 ? 1 : -1) << name;
+  };
+  for (const auto& r : table) {
+    check(r.rows, r.name);
+    check({r.rows.c, r.rows.d, r.rows.a, r.rows.b}, std::string(r.name) + ", rows exchanged");
+  }
+  std::uint64_t state = 12345;
+  auto next = [&state](std::int64_t span) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::int64_t>((state >> 33) % static_cast<std::uint64_t>(2 * span + 1)) - span;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    const std::int64_t span = k % 2 ? 12 : 100000;
+    const IMat2 rows{next(span), next(span), next(span), next(span)};
+    if (static_cast<Wide>(rows.a) * rows.d == static_cast<Wide>(rows.b) * rows.c) continue;
+    check(rows, "random " + std::to_string(rows.a) + " " + std::to_string(rows.b) + " / " + std::to_string(rows.c) +
+                    " " + std::to_string(rows.d));
+  }
+}
+
+// No basis, no form: rows in one line, and an entry of INT64_MIN.
+TEST(HermiteReduction, NothingForRowsInOneLine) {
+  EXPECT_FALSE(integer_lattice::hermite_reduction({1, 2, 2, 4}).has_value());
+  EXPECT_FALSE(integer_lattice::hermite_reduction({0, 0, 3, 1}).has_value());
+  EXPECT_FALSE(integer_lattice::hermite_reduction({INT64_MIN, 0, 0, 1}).has_value());
 }
 
 }  // namespace

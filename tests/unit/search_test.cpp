@@ -51,17 +51,24 @@ std::vector<latticefit::Key> keys(const std::vector<Match>& ms) {
   return out;
 }
 
+// Pairs of layers of several lattices, each with limits that give it a few
+// dozen matches.
+struct Pair {
+  const char* what;
+  Layer a, b;
+  double area, strain;
+};
+std::vector<Pair> pairs() {
+  return {{"graphene / MoS2", graphene(), mos2(), 200.0, 0.05},
+          {"graphene / hBN", graphene(), hbn(), 120.0, 0.04},
+          {"MoS2 / graphene", mos2(), graphene(), 200.0, 0.05},
+          {"graphene / graphene", graphene(), graphene(), 150.0, 0.02},
+          {"rectangles", rectangle(3.31, 4.38), rectangle(2.46, 4.26), 200.0, 0.05},
+          {"oblique / graphene", oblique(), graphene(), 90.0, 0.05}};
+}
+
 TEST(Search, ShortcutsChangeNoMatch) {
-  struct Row {
-    const char* what;
-    Layer a, b;
-    double area, strain;
-  } rows[] = {{"graphene / MoS2", graphene(), mos2(), 200.0, 0.05},
-              {"graphene / hBN", graphene(), hbn(), 120.0, 0.04},
-              {"MoS2 / graphene", mos2(), graphene(), 200.0, 0.05},
-              {"rectangles", rectangle(3.31, 4.38), rectangle(2.46, 4.26), 200.0, 0.05},
-              {"oblique / graphene", oblique(), graphene(), 90.0, 0.05}};
-  for (const auto& r : rows) {
+  for (const auto& r : pairs()) {
     SCOPED_TRACE(r.what);
     Limits lim;
     lim.max_area = r.area, lim.max_strain = r.strain;
@@ -72,6 +79,28 @@ TEST(Search, ShortcutsChangeNoMatch) {
       EXPECT_EQ(cut[k].variants, full[k].variants);
       EXPECT_EQ(cut[k].c.pa, full[k].c.pa);
       EXPECT_EQ(cut[k].c.pb, full[k].c.pb);
+    }
+  }
+}
+
+// With every twist wanted, merging works out the twist only of the variants
+// that may be the representative; a window of every twist works out each
+// variant's. Both pick the same representative of every match.
+TEST(Search, EveryTwistPicksTheRepresentativeAWindowOfEveryTwistPicks) {
+  for (const auto& r : pairs()) {
+    SCOPED_TRACE(r.what);
+    Limits every;
+    every.max_area = r.area, every.max_strain = r.strain;
+    Limits window = every;
+    window.twist_window = true, window.twist_lo = -180.0, window.twist_hi = 180.0;
+    const auto fast = run(r.a, r.b, every, false), each = run(r.a, r.b, window, false);
+    ASSERT_FALSE(fast.empty());
+    ASSERT_EQ(keys(fast), keys(each));
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+      EXPECT_EQ(fast[k].variants, each[k].variants);
+      EXPECT_EQ(fast[k].c.pa, each[k].c.pa);
+      EXPECT_EQ(fast[k].c.pb, each[k].c.pb);
+      EXPECT_EQ(fast[k].twist_deg, each[k].twist_deg);
     }
   }
 }
