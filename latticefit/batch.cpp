@@ -368,17 +368,6 @@ class RowWriter {
   std::optional<int> csv_, json_;  // the channel of each output asked for
 };
 
-// A thread joined when it goes out of scope.
-struct Joined {
-  explicit Joined(std::thread t) : thread(std::move(t)) {}
-  Joined(const Joined&) = delete;
-  Joined& operator=(const Joined&) = delete;
-  ~Joined() {
-    if (thread.joinable()) thread.join();
-  }
-  std::thread thread;
-};
-
 }  // namespace
 
 std::string shard_line(std::size_t shard, std::size_t shards, std::size_t pairs, const std::string& run) {
@@ -390,12 +379,12 @@ int run_batch(const Options& o) {
   // The crew's threads are made beside the reading of the list and the
   // cells; a crew that cannot be made is tried again, and reported, where
   // the pairs start.
-  const Joined making(textio::thread_without_signals([] {
+  const std::jthread making = textio::thread_without_signals([] {
     try {
       textio::shared_crew();
     } catch (...) {
     }
-  }));
+  });
   const std::vector<ListEntry> cells = read_cell_list(unit::kList, o.batch.list, [](const std::string& text) {
     console::to_stderr("latticefit: warning: " + text);
   });

@@ -91,11 +91,7 @@ std::vector<Match> LeastStrain::ranked(std::size_t first) {
   }
   // Those taken are every correspondence of mismatch up to that of the last
   // taken, and their rows every row of mismatch up to that less drift_.
-  if (first == kEvery || first == 0) {
-    take_up_to(std::numeric_limits<double>::infinity());
-    return merged_rows();
-  }
-  if (!has_rows(first)) {
+  if (first == kEvery || first == 0 || !has_rows(first)) {  // every row
     take_up_to(std::numeric_limits<double>::infinity());
     return merged_rows();
   }

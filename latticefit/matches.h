@@ -92,15 +92,15 @@ class Collector {
   std::vector<LayerOperation> group_;
   MergeRules rules_;
   std::vector<IMat2> walked_;
-  // The group's distinct W_A, the one of each operation, and for each W_A
-  // and rotation of walked_ the W_A that is their product (all of them
-  // when turned_closed_: the turns of a variant's sublattice of A are
-  // other variants' sublattices).
   // F' = a F b for each operation's variant, F that of a correspondence.
   struct Frame {
     std::array<std::array<double, 2>, 2> a, b;
   };
   std::vector<Frame> frames_;
+  // The group's distinct W_A, the one of each operation, and for each W_A
+  // and rotation of walked_ the W_A that is their product (all of them
+  // when turned_closed_: the turns of a variant's sublattice of A are
+  // other variants' sublattices).
   std::vector<IMat2> turns_a_;
   std::vector<std::size_t> turn_of_op_;
   std::vector<std::size_t> turned_;

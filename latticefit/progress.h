@@ -54,7 +54,7 @@ class Progress {
   std::string drawn_;  // the line on the terminal now
   std::chrono::steady_clock::time_point last_{};  // when it was drawn
   bool ever_ = false;                             // whether it was drawn
-  std::thread watcher_;
+  std::jthread watcher_;
 };
 
 // "N of TOTAL", the percentage, and the time left at the rate so far, as the

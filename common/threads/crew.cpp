@@ -49,9 +49,9 @@ struct Blocked {
 
 }  // namespace
 
-std::thread thread_without_signals(std::function<void()> body) {
+std::jthread thread_without_signals(std::function<void()> body) {
   const Blocked blocked;
-  return std::thread(std::move(body));
+  return std::jthread(std::move(body));
 }
 
 unsigned crew_size(std::size_t items, std::size_t per_thread) {

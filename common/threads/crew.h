@@ -22,8 +22,8 @@ class Crew;
 
 // A thread of its own beside the crew (a watcher that redraws a line), with
 // the signals that the crew's threads leave to the caller's blocked on it
-// too.
-std::thread thread_without_signals(std::function<void()> body);
+// too; joined when it goes out of scope.
+std::jthread thread_without_signals(std::function<void()> body);
 
 // The process's crew: one thread for each CPU the process may run on, at
 // most 16, made at its first use and kept until the process ends (never
