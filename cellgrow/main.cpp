@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "cell_file.h"       // read_cell, read_matrix, InputError
+#include "cell_file.h"       // read_cell, read_matrix
 #include "channels.h"        // the channel table
-#include "lattice.h"         // LatticeMatrix, handedness
-#include "program/console.h"         // print, to_stderr
+#include "program/console.h"  // print
 #include "options.h"         // option_table, options_of
 #include "output_files.h"    // the output transaction
 #include "pair_cells.h"      // check_matrix, build_pair
 #include "program/run.h"     // run
-#include "stacking.h"        // mean_cell: the cell plystak makes of the two
-#include "strain_report.h"   // in_lengths, take_in_plane, report_strain
+#include "strain_report.h"   // report_strain
 #include "summary.h"         // summary
 #include "supercell.h"       // build
 
@@ -48,21 +46,18 @@ void pair(const Options& o) {
   Matrix MA = checked_matrix(tran_a, A, cell_a, kMatrixA);
   Cell B = cell_file::read_cell(kCellB, cell_b);
   Matrix MB = checked_matrix(tran_b, B, cell_b, kMatrixB);
-  PairCells built = build_pair(o, A, MA, B, MB);
-  const bool crossed = built.crossed;
-  const Supercell &SA = built.a, &SB = built.b;
-  const lattice::LatticeMatrix &LA = built.la, &LB = built.lb;
+  const PairCells built = build_pair(o, A, MA, B, MB);
   const Output outs[] = {{"SUPERCELL_A.vasp", kOutputA}, {"SUPERCELL_B.vasp", kOutputB}};
-  const Supercell* cells[] = {&SA, &SB};
+  const Supercell* cells[] = {&built.a, &built.b};
   write_outputs(outs, cells);
 
-  print(summary("SUPERCELL_A.vasp", SA, cell_count(MA)) + ", from " + cell_a + " and " + tran_a);
-  print(summary("SUPERCELL_B.vasp", SB, cell_count(MB)) + ", from " + cell_b + " and " + tran_b);
-  if (crossed)
+  print(summary("SUPERCELL_A.vasp", built.a, cell_count(MA)) + ", from " + cell_a + " and " + tran_a);
+  print(summary("SUPERCELL_B.vasp", built.b, cell_count(MB)) + ", from " + cell_b + " and " + tran_b);
+  if (built.crossed)
     print("crossed match: B's axes exchanged by a quarter turn (vector 1 = old vector 2, vector 2 = -old vector 1)");
   if (o.strain_on == StrainOn::A) print("strain on A: SUPERCELL_A.vasp has B's vectors 1 and 2, B keeps its cell");
   if (o.strain_on == StrainOn::B) print("strain on B: SUPERCELL_B.vasp has A's vectors 1 and 2, A keeps its cell");
-  report_strain(LA, LB, stacking::mean_cell(in_lengths(SA), in_lengths(SB)));
+  report_strain(built.la, built.lb, built.target);
 }
 
 int grow(const program::Arguments& given) {

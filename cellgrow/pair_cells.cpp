@@ -1,11 +1,17 @@
 #include "pair_cells.h"
 
+#include <cstdint>  // int64_t
+
 #include "cell_file.h"         // InputError, lattice_fault, left_handed
+#include "stacking.h"          // mean_cell: the cell plystak makes of the two
 #include "strain_report.h"     // in_lengths, take_in_plane
 #include "supercell_matrix.h"  // crossed_match, diagonal
 
 namespace cellgrow {
 namespace {
+
+// The largest supercell built, in cells and in atoms.
+constexpr std::int64_t kAtomsMax = 1000000;
 
 using supercell_matrix::crossed_match;
 using supercell_matrix::diagonal;
@@ -29,8 +35,8 @@ bool crossed_pair(const Options& o, const Cell& A, const Matrix& MA, const Cell&
 
 }  // namespace
 
-const Matrix& check_matrix(const Matrix& m, const Cell& cell, const std::string& cell_path,
-                           const std::string& path) {
+Matrix check_matrix(const Matrix& m, const Cell& cell, const std::string& cell_path,
+                    const std::string& path) {
   if (determinant(m) == 0)
     throw cell_file::InputError(path, "lines 2 to 4", "the matrix is singular (determinant 0), it spans no supercell");
   std::int64_t D = cell_count(m);
@@ -65,6 +71,7 @@ PairCells build_pair(const Options& o, const Cell& A, const Matrix& MA, const Ce
   p.lb = in_lengths(p.b);
   if (o.strain_on == StrainOn::A) take_in_plane(p.a, p.lb);
   if (o.strain_on == StrainOn::B) take_in_plane(p.b, p.la);
+  p.target = stacking::mean_cell(in_lengths(p.a), in_lengths(p.b));
   return p;
 }
 

@@ -9,11 +9,11 @@
 #include "bindings.h"
 #include "cell_convert.h"  // cell_from, cell_to, matrix_from
 #include "cell_file.h"     // require_right_handed
-#include "contact.h"       // closest_distance, registry_label
-#include "grid.h"          // grid, off_centre
+#include "grid.h"          // grid_points, off_centre
 #include "layers.h"        // layers_of, pair_warnings, stack_image
 #include "options.h"       // option_table, options_of
 #include "outputs.h"       // FileError
+#include "scan_files.h"    // image_row
 #include "problems.h"      // guarded, raise_value_error
 #include "shift_cell.h"    // shift_cell_of
 #include "stacked_cell.h"  // as_stacking_reads, stacked_cell
@@ -43,9 +43,7 @@ class Scan {
     layers_ = layers_of(std::move(a), std::move(b));
     cell_ = o_.tran_a.empty() ? ShiftCell{}
                               : shift_cell_of(o_, layers_, matrix_from(matrix_a, o_.tran_a), matrix_from(matrix_b, o_.tran_b));
-    auto points = grid(cell_.cell, o_.n, o_.m);
-    if (!points) throw FileError{"shiftscan: the grid over the registry cell is too fine for exact shifts"};
-    points_ = std::move(*points);
+    points_ = grid_points(cell_.cell, o_.n, o_.m);
     warnings_ = pair_warnings(layers_, kFileA, kFileB);
   }
 
@@ -63,11 +61,8 @@ class Scan {
     } catch (const FileError& e) {  // the stack cannot be written: a problem of the cells
       raise_value_error(e.line);
     }
-    const auto &v1 = layers_.mean.v[0], &v2 = layers_.mean.v[1];
-    const poscar::Vec3 v3{0.0, 0.0, im.st.CELL_C};
-    const double dx = s.s1 * v1[0] + s.s2 * v2[0], dy = s.s1 * v1[1] + s.s2 * v2[1];
-    return py::make_tuple(s.i, s.j, s.s1, s.s2, dx, dy, closest_distance(im.A.frac, im.B.frac, v1, v2, v3),
-                          registry_label(im.A, im.B, v1, v2, v3, kOverTolerance),
+    const ImageRow r = image_row(s, layers_, im);
+    return py::make_tuple(s.i, s.j, s.s1, s.s2, r.dx, r.dy, r.closest, r.registry,
                           cell_to(stacked_cell(im.A, im.B, im.st, layers_.mean)));
   }
 

@@ -14,7 +14,6 @@
 #include "output_files.h"  // write_outputs
 #include "pair_cells.h"    // check_matrix, build_pair
 #include "problems.h"      // guarded, ChannelsClosed
-#include "stacking.h"      // mean_cell
 #include "strain_report.h"  // strain_warning
 #include "slices.h"        // for_slices
 #include "supercell.h"     // build, written_rows
@@ -81,7 +80,7 @@ py::tuple pair_supercells(const py::handle& cell_a, const std::string& label_a, 
   const Matrix MB = check_matrix(matrix_from(matrix_b, matrix_label_b), B, label_b, matrix_label_b);
   const PairCells p = build_pair(o, A, MA, B, MB);
   std::vector<std::string> warnings;
-  const std::string w = strain_warning(p.la, p.lb, stacking::mean_cell(in_lengths(p.a), in_lengths(p.b)));
+  const std::string w = strain_warning(p.la, p.lb, p.target);
   if (!w.empty()) warnings.push_back("cellgrow: warning: " + w);
   return py::make_tuple(cell_to(as_written(p.a)), cell_to(as_written(p.b)), p.crossed, warnings);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>  // int64_t
 
+#include "outputs.h"  // FileError: a grid too fine
+
 namespace shiftscan {
 namespace {
 
@@ -33,5 +35,11 @@ std::optional<std::vector<Shift>> grid(const FracLattice& cell, int n, int m) {
 }
 
 poscar::Vec3 off_centre(const Shift& s) { return {0.0 - s.s1, 0.0 - s.s2, 0.0}; }
+
+std::vector<Shift> grid_points(const FracLattice& cell, int n, int m) {
+  auto points = grid(cell, n, m);
+  if (!points) throw FileError{"shiftscan: the grid over the registry cell is too fine for exact shifts"};
+  return std::move(*points);
+}
 
 }  // namespace shiftscan

@@ -21,6 +21,9 @@ struct Shift {
 // Nothing when a numerator or denominator overflows 64 bits.
 std::optional<std::vector<Shift>> grid(const FracLattice& cell, int n, int m);
 
+// The same points, or the scan's refusal (a FileError) when they do not fit.
+std::vector<Shift> grid_points(const FracLattice& cell, int n, int m);
+
 // The triple plystak subtracts from B's positions to make the shift: 0 - s1,
 // 0 - s2, 0 (a zero shift gives +0, as the answer "0 0 0" does).
 poscar::Vec3 off_centre(const Shift& s);

@@ -25,11 +25,10 @@ int scan(const program::Arguments& given) {
   const Options o = shiftscan::options_of(given);
   shiftscan::Layers layers = shiftscan::read_layers(o.supercell_a, o.supercell_b);
   shiftscan::ShiftCell cell = shiftscan::shift_cell(o, layers);
-  auto points = shiftscan::grid(cell.cell, o.n, o.m);
-  if (!points) throw shiftscan::FileError{"shiftscan: the grid over the registry cell is too fine for exact shifts"};
+  const std::vector<shiftscan::Shift> points = shiftscan::grid_points(cell.cell, o.n, o.m);
   for (const auto& line : shiftscan::pair_warnings(layers, o.supercell_a, o.supercell_b)) textio::warn(line);
-  shiftscan::write_scan(o, layers, cell, *points);
-  for (const auto& line : shiftscan::report(o, layers, cell, points->size())) print(line);
+  shiftscan::write_scan(o, layers, cell, points);
+  for (const auto& line : shiftscan::report(o, layers, cell, points.size())) print(line);
   return 0;
 }
 

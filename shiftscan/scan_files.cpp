@@ -28,6 +28,13 @@ std::string distance_text(double v) {
   return s.substr(s.find_first_not_of(' '));
 }
 
+ImageRow image_row(const Shift& s, const Layers& l, const Image& im) {
+  const auto &v1 = l.mean.v[0], &v2 = l.mean.v[1];
+  const poscar::Vec3 v3{0.0, 0.0, im.st.CELL_C};
+  return {s, s.s1 * v1[0] + s.s2 * v2[0], s.s1 * v1[1] + s.s2 * v2[1],
+          closest_distance(im.A.frac, im.B.frac, v1, v2, v3), registry_label(im.A, im.B, v1, v2, v3, kOverTolerance)};
+}
+
 namespace {
 
 // Opens a file in the scan's new directory at its start, removed on an
@@ -42,14 +49,6 @@ void open_at_start(int unit, const std::string& path) {
 void write_line(int unit, const std::string& line) {
   static const textio::Format text("(A)");
   textio::write_formatted(unit, text, {line});
-}
-
-// What the table says of the image of shift s.
-ImageRow image_row(const Shift& s, const Layers& l, const Image& im) {
-  const auto &v1 = l.mean.v[0], &v2 = l.mean.v[1];
-  const poscar::Vec3 v3{0.0, 0.0, im.st.CELL_C};
-  return {s, s.s1 * v1[0] + s.s2 * v2[0], s.s1 * v1[1] + s.s2 * v2[1],
-          closest_distance(im.A.frac, im.B.frac, v1, v2, v3), registry_label(im.A, im.B, v1, v2, v3, kOverTolerance)};
 }
 
 // Its row of the table, with plystak's answer off for B's origin.

@@ -25,6 +25,9 @@ struct ImageRow {
   std::string registry;
 };
 
+// The row of the image im of shift s.
+ImageRow image_row(const Shift& s, const Layers& l, const Image& im);
+
 // The table's numbers: the fewest digits that read back exactly, and a
 // distance in Angstrom to 1e-6 (F20.6) without its padding.
 std::string shortest_text(double v);
