@@ -8,6 +8,7 @@
 
 #include <pybind11/stl.h>
 
+#include "arguments.h"  // run_arguments
 #include "bindings.h"
 #include "cell_convert.h"  // cell_from, cell_to
 #include "layer.h"         // layer_of
@@ -25,16 +26,11 @@ namespace {
 // The options of a latticefit command line: the arguments, then the two
 // cells' names as its files.
 Options options_from(const std::vector<std::string>& args, const std::string& label_a, const std::string& label_b) {
-  std::vector<std::string> words{"latticefit"};
-  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> words = args;
   words.push_back("--");  // the names as files, whatever they start with
   words.push_back(label_a);
   words.push_back(label_b);
-  std::vector<const char*> argv;
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  program::Parsed parsed = program::parse(option_table(), static_cast<int>(argv.size()), argv.data());
-  if (parsed.asked != program::Asked::Run) throw program::BadArgument("--help and --version are not options of a match");
-  return options_of(parsed.arguments);
+  return options_of(run_arguments(option_table(), words, "--help and --version are not options of a match"));
 }
 
 py::dict match(const py::handle& cell_a, const std::string& label_a, const py::handle& cell_b,

@@ -6,6 +6,7 @@
 
 #include <pybind11/stl.h>
 
+#include "arguments.h"  // run_arguments
 #include "bindings.h"
 #include "cell_convert.h"  // cell_from, cell_to, matrix_from
 #include "cell_file.h"     // require_right_handed
@@ -31,12 +32,9 @@ class Scan {
  public:
   Scan(const py::handle& cell_a, const py::handle& cell_b, const py::handle& matrix_a, const py::handle& matrix_b,
        const std::vector<std::string>& args) {
-    std::vector<const char*> argv{"shiftscan"};
-    for (const std::string& w : args) argv.push_back(w.c_str());
-    for (const char* f : {"--", kFileA, kFileB}) argv.push_back(f);
-    program::Parsed parsed = program::parse(option_table(), static_cast<int>(argv.size()), argv.data());
-    if (parsed.asked != program::Asked::Run) throw program::BadArgument("--help and --version are not options here");
-    o_ = options_of(parsed.arguments);
+    std::vector<std::string> words = args;
+    words.insert(words.end(), {"--", kFileA, kFileB});
+    o_ = options_of(run_arguments(option_table(), words));
     poscar::Cell a = as_stacking_reads(cell_from(cell_a, kFileA)), b = as_stacking_reads(cell_from(cell_b, kFileB));
     cell_file::require_right_handed(kFileA, a.L);
     cell_file::require_right_handed(kFileB, b.L);

@@ -7,6 +7,7 @@
 
 #include <pybind11/stl.h>
 
+#include "arguments.h"  // run_arguments
 #include "bindings.h"
 #include "cell_convert.h"  // cell_from, cell_to, matrix_from
 #include "channels.h"      // cellgrow's output channel
@@ -53,11 +54,7 @@ poscar::Cell as_written(const Supercell& s) {
 }
 
 Options options_from(const std::vector<std::string>& words) {
-  std::vector<const char*> argv{"cellgrow"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  program::Parsed parsed = program::parse(option_table(), static_cast<int>(argv.size()), argv.data());
-  if (parsed.asked != program::Asked::Run) throw program::BadArgument("--help and --version are not options here");
-  return options_of(parsed.arguments);
+  return options_of(run_arguments(option_table(), words));
 }
 
 py::tuple supercell(const py::handle& cell, const std::string& label, const py::handle& matrix,
