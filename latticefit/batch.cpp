@@ -122,10 +122,7 @@ std::vector<std::optional<Layer>> read_cells(const Options& o, const std::vector
                                     cells[k].name + " is the file of line " + std::to_string(cells[same].line) + " (" +
                                         cells[same].name + ") again");
       out[k] = prepare(read_layer(unit::kCellA, cells[k].path), o, kPrimitiveA, warn);
-    } catch (const std::exception&) {
-      progress.print(program::problem_line(option_table(), program::FailureLine::WithChannel, std::current_exception()));
-      problems = true;
-    } catch (const textio::Failure&) {
+    } catch (...) {  // the cell's line, as the program words it (problem_line rethrows what it does not word)
       progress.print(program::problem_line(option_table(), program::FailureLine::WithChannel, std::current_exception()));
       problems = true;
     }

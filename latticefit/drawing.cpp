@@ -115,11 +115,11 @@ std::string drawing_svg(const Inputs& in, const Match& m, std::size_t n) {
 
   s += "<g id=\"layer-b\" stroke=\"#000000\" stroke-width=\"0.4\">\n";
   for (const Dot& d : supercell_atoms(b, m.c.pb, M))
-    s += "<circle cx=\"" + fixed(v.ox + v.scale * d.x) + "\" cy=\"" + fixed(v.oy - v.scale * d.y) + "\" r=\"" +
+    s += "<circle cx=\"" + fixed(v.px(d.x)) + "\" cy=\"" + fixed(v.py(d.y)) + "\" r=\"" +
          fixed(radius(d.species)) + "\" fill=\"" + shade(false, d.species) + "\"/>\n";
   s += "</g>\n<g id=\"layer-a\" stroke=\"#000000\" stroke-width=\"0.4\" fill-opacity=\"0.8\">\n";
   for (const Dot& d : supercell_atoms(a, m.c.pa, M))
-    s += "<circle cx=\"" + fixed(v.ox + v.scale * d.x) + "\" cy=\"" + fixed(v.oy - v.scale * d.y) + "\" r=\"" +
+    s += "<circle cx=\"" + fixed(v.px(d.x)) + "\" cy=\"" + fixed(v.py(d.y)) + "\" r=\"" +
          fixed(radius(d.species)) + "\" fill=\"" + shade(true, d.species) + "\"/>\n";
   s += "</g>\n";
   s += parallelogram(v, ub, " id=\"cell-b\" stroke=\"#2166ac\" stroke-width=\"2\" stroke-dasharray=\"5,3\"");

@@ -6,6 +6,7 @@
 #include <unistd.h>  // isatty
 
 #include "crew.h"  // thread_without_signals
+#include "program/console.h"  // to_stderr
 
 namespace latticefit {
 namespace {
@@ -62,7 +63,7 @@ void Progress::print(const std::string& text) {
   std::lock_guard<std::mutex> lock(m_);
   const std::string again = drawn_;
   clear();
-  std::fputs((text + "\n").c_str(), stderr);
+  console::to_stderr(text);
   if (!again.empty()) draw(again);
 }
 
