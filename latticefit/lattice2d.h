@@ -143,4 +143,23 @@ void points_in_annulus(const Mat2& L, double r_lo, double r_hi, Visit&& visit) {
   }
 }
 
+// A lattice walked over its reduced basis (rows t over the basis), so that
+// the rows of points of a disc or an annulus are as few as the lattice
+// allows (a basis of long, nearly parallel vectors takes no longer than its
+// reduced form), each point visited by its coefficients over the basis.
+struct Walk {
+  IMat2 t;
+  Mat2 reduced;
+  explicit Walk(const Mat2& l) : t(reduce({1, 0, 0, 1}, l)), reduced(apply(t, l)) {}
+  template <class Visit>
+  void disc(Vec2 c, double r, Visit&& visit) const {
+    points_in_disc(reduced, c, r, [&](std::int64_t i, std::int64_t j) { visit(i * t.a + j * t.c, i * t.b + j * t.d); });
+  }
+  template <class Visit>
+  void annulus(double r_lo, double r_hi, Visit&& visit) const {
+    points_in_annulus(reduced, r_lo, r_hi,
+                      [&](std::int64_t i, std::int64_t j) { visit(i * t.a + j * t.c, i * t.b + j * t.d); });
+  }
+};
+
 }  // namespace latticefit

@@ -36,19 +36,6 @@ double partner_bound(const Layer& a, const Limits& lim, std::int64_t n) {
   return r;
 }
 
-// A lattice walked over its reduced basis (rows t over the basis), so that
-// the rows of points of a disc are as few as the lattice allows, each point
-// visited by its coefficients over the basis.
-struct Walk {
-  IMat2 t;
-  Mat2 reduced;
-  explicit Walk(const Mat2& l) : t(reduce({1, 0, 0, 1}, l)), reduced(apply(t, l)) {}
-  template <class Visit>
-  void disc(Vec2 c, double r, Visit&& visit) const {
-    points_in_disc(reduced, c, r, [&](std::int64_t i, std::int64_t j) { visit(i * t.a + j * t.c, i * t.b + j * t.d); });
-  }
-};
-
 // The B vectors up to radius whose angle lies in [0, sector] (degrees, with
 // a slack of 1e-7 either side), sorted by length.
 std::vector<Partner> partners(const Layer& b, const Walk& walk, double radius, double sector) {

@@ -121,7 +121,6 @@ LayerSymmetry find_symmetry(const Layer& layer, double symprec, bool only_identi
   // unimodular matrix with it, on a line of points beside row 1.
   const Mat2& L = layer.basis;
   const double n1 = norm(row1(L)), n2 = norm(row2(L));
-  const IMat2 T = reduce({1, 0, 0, 1}, L);
   const auto of_length = [&](std::int64_t i, std::int64_t j, double n) {
     return std::fabs(norm(combine(i, j, L)) - n) <= symprec;
   };
@@ -131,8 +130,7 @@ LayerSymmetry find_symmetry(const Layer& layer, double symprec, bool only_identi
   };
   std::vector<Candidate> found;
   const double lo = n1 - symprec > 0.0 ? n1 - symprec : 0.0;
-  points_in_annulus(apply(T, L), lo, n1 + symprec, [&](std::int64_t ir, std::int64_t jr) {
-    const std::int64_t i1 = ir * T.a + jr * T.c, j1 = ir * T.b + jr * T.d;
+  Walk(L).annulus(lo, n1 + symprec, [&](std::int64_t i1, std::int64_t j1) {
     if (!of_length(i1, j1, n1) || std::gcd(i1, j1) != 1) return;
     // Row 2: (i, j) with i1 j - j1 i = +-1, that is +-c + k (i1, j1).
     const IMat2 completed = completed_basis(i1, j1);
