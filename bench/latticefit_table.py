@@ -4,6 +4,7 @@ Usage: /usr/bin/python3 latticefit_table.py RESULTS_DIR
 """
 import json
 import os
+import statistics
 import sys
 
 PAIRS = ["graphene_MoS2", "graphene_hBN", "MoS2_WSe2", "blackP_graphene-rect"]
@@ -12,6 +13,15 @@ PAIRS = ["graphene_MoS2", "graphene_hBN", "MoS2_WSe2", "blackP_graphene-rect"]
 def median(path, k=0):
     with open(path) as f:
         return json.load(f)["results"][k]["median"]
+
+
+def pooled_median(paths, k):
+    """The median of every run of command k over the hyperfine files."""
+    times = []
+    for path in paths:
+        with open(path) as f:
+            times += json.load(f)["results"][k]["times"]
+    return statistics.median(times)
 
 
 def peak_and_time(path):
@@ -46,8 +56,8 @@ def main():
                          "<= 20 ms", verdict(tz <= 0.020)))
         rows.append((f"latticefit {name}, 400 A^2, strain 0.05", f"{t5 * 1e3:.2f} ms", "", "", "<= 100 ms",
                      verdict(t5 <= 0.100)))
-    startup = os.path.join(res, "lf-startup.json")
-    floor, helped, t = median(startup, 0), median(startup, 1), median(startup, 2)
+    rounds = [os.path.join(res, f"lf-startup-{r}.json") for r in range(1, 6)]
+    floor, helped, t = (pooled_median(rounds, k) for k in range(3))
     rows.append(("latticefit start to end, small pair", f"{t * 1e3:.2f} ms", f"empty C++ program {floor * 1e3:.2f} ms",
                  f"{t / floor:.2f}x floor", "<= 1.5x floor", verdict(t / floor <= 1.5)))
     rows.append(("latticefit start to end, small pair", f"{t * 1e3:.2f} ms", f"latticefit --help {helped * 1e3:.2f} ms",

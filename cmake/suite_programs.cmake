@@ -22,17 +22,44 @@ option(SUITE_STATIC_RUNTIME "Link the runtime into the programs" ON)
 set(SUITE_RUNTIME_LINK "")
 if(SUITE_STATIC_RUNTIME AND NOT SUITE_SANITIZE AND NOT SUITE_TSAN)
   include(CheckLinkerFlag)
+  include(CheckCXXSourceCompiles)
+  # suite_links(RESULT OPTION...): whether a program links with these options.
+  function(suite_links result)
+    set(CMAKE_REQUIRED_LINK_OPTIONS ${ARGN})
+    check_cxx_source_compiles("int main() { return 0; }" ${result})
+  endfunction()
   check_linker_flag(CXX -static-pie SUITE_LINKS_STATIC_PIE)
+  # The functions that short runs execute (cmake/startup_order.txt, written
+  # by tools/startup_order) packed together at the start of the code, where
+  # lld takes a list of symbols to place first: a short run then touches a
+  # few windows of code instead of one in every 64 KiB of the program. Every
+  # function is compiled into a section of its own so that it can move.
+  set(SUITE_STARTUP_ORDER "${PROJECT_SOURCE_DIR}/cmake/startup_order.txt")
+  suite_links(SUITE_LINKS_ORDERED -fuse-ld=lld "-Wl,--symbol-ordering-file=${SUITE_STARTUP_ORDER}")
   if(SUITE_LINKS_STATIC_PIE)
     set(SUITE_RUNTIME_LINK -static-pie)
-    # Relative relocations packed (DT_RELR): the table the start walks to
-    # relocate the program is a few bitmaps instead of an entry per pointer.
-    check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" SUITE_LINKS_PACKED_RELOCS)
-    if(SUITE_LINKS_PACKED_RELOCS)
-      list(APPEND SUITE_RUNTIME_LINK "LINKER:-z,pack-relative-relocs")
-    endif()
   else()
     set(SUITE_RUNTIME_LINK -static-libstdc++ -static-libgcc)
+  endif()
+  if(SUITE_LINKS_ORDERED)
+    add_compile_options(-ffunction-sections)
+    list(APPEND SUITE_RUNTIME_LINK -fuse-ld=lld "LINKER:--symbol-ordering-file=${SUITE_STARTUP_ORDER}"
+         "LINKER:--no-warn-symbol-ordering")
+  endif()
+  # Relative relocations packed (DT_RELR): the table the start walks to
+  # relocate the program is a few bitmaps instead of an entry per pointer
+  # (lld's own spelling first, which the GNU linker does not take).
+  if(SUITE_LINKS_STATIC_PIE)
+    if(SUITE_LINKS_ORDERED)
+      suite_links(SUITE_LINKS_RELR_LLD -static-pie -fuse-ld=lld -Wl,--pack-dyn-relocs=relr)
+    else()
+      check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" SUITE_LINKS_PACKED_RELOCS)
+    endif()
+    if(SUITE_LINKS_RELR_LLD)
+      list(APPEND SUITE_RUNTIME_LINK "LINKER:--pack-dyn-relocs=relr")
+    elseif(SUITE_LINKS_PACKED_RELOCS)
+      list(APPEND SUITE_RUNTIME_LINK "LINKER:-z,pack-relative-relocs")
+    endif()
   endif()
   # Sections nothing refers to left out: the runtime's parts that no program
   # calls (the locales and streams behind the file-system library, among

@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 # What a developer's machine holds after `make test` set itself up.
-TEST_SET = {"cmake": "3.25.1-1", "make": "4.3-4.1", "g++": "4:12.2.0-3",
+TEST_SET = {"cmake": "3.25.1-1", "make": "4.3-4.1", "g++": "4:12.2.0-3", "lld": "1:14.0-55.7~deb12u1",
             "libgtest-dev": "1.12.1-0.2", "python3": "3.11.2-1",
             "python3-numpy": "1:1.24.2-1", "python3-ase": "3.22.1-3",
             "python3-pymatgen": "2022.11.7+dfsg1-11", "chromium": "156.0.8078.159-1~deb12u1",
@@ -106,10 +106,10 @@ ROWS = [
     ("the benchmarks ask for their own tools", ["--bench"], False, 0, False, TEST_SET, True, None,
      0, ["noninteractive update -qq", "noninteractive install -y -qq libbenchmark-dev hyperfine time"], ""),
     ("the demo needs the build tools and the Python package's", ["--demo"], False, 1000, False,
-     {k: TEST_SET[k] for k in ("cmake", "make", "g++", "python3", "python3-numpy", "python3-ase", "python3-dev",
+     {k: TEST_SET[k] for k in ("cmake", "make", "g++", "lld", "python3", "python3-numpy", "python3-ase", "python3-dev",
                                "pybind11-dev", "python3-pybind11")}, True, None, 0, [], ""),
     ("the demo without pybind11 installs it", ["--demo"], False, 0, False,
-     {k: TEST_SET[k] for k in ("cmake", "make", "g++", "python3", "python3-numpy", "python3-ase", "python3-dev")},
+     {k: TEST_SET[k] for k in ("cmake", "make", "g++", "lld", "python3", "python3-numpy", "python3-ase", "python3-dev")},
      True, None, 0, ["noninteractive update -qq", "noninteractive install -y -qq pybind11-dev python3-pybind11"], ""),
     ("the tests without pybind11 install it", [], False, 0, False, without("pybind11-dev", "python3-pybind11"), True,
      None, 0, ["noninteractive update -qq", "noninteractive install -y -qq pybind11-dev python3-pybind11"], ""),
