@@ -70,6 +70,17 @@ if(SUITE_STATIC_RUNTIME AND NOT SUITE_SANITIZE AND NOT SUITE_TSAN)
   endif()
 endif()
 
+# suite_link_runtime(TARGET): TARGET linked with the runtime as above (and
+# linked again when the start-up order changes).
+function(suite_link_runtime target)
+  if(SUITE_RUNTIME_LINK)
+    target_link_options(${target} PRIVATE ${SUITE_RUNTIME_LINK})
+  endif()
+  if(SUITE_LINKS_ORDERED)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${SUITE_STARTUP_ORDER})
+  endif()
+endfunction()
+
 # suite_add_program(NAME SOURCE...): the program NAME of the list above from
 # its sources, linked with the runtime and installed with its manual page
 # man/NAME.1.
@@ -79,9 +90,7 @@ function(suite_add_program name)
   endif()
   add_executable(${name} ${ARGN})
   add_dependencies(suite_programs ${name})
-  if(SUITE_RUNTIME_LINK)
-    target_link_options(${name} PRIVATE ${SUITE_RUNTIME_LINK})
-  endif()
+  suite_link_runtime(${name})
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/man/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
