@@ -136,30 +136,40 @@ tranfile::TransformationMatrix as_file(const IMat2& p) {
 }
 
 
-Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group,
-                     MergeRules rules, std::vector<IMat2> walked)
+MergeTables::MergeTables(const Layer& a, const Layer& b, std::vector<LayerOperation> ops, std::vector<IMat2> rotations)
+    : group(std::move(ops)), walked(std::move(rotations)) {
+  turns_a.reserve(group.size());
+  turn_of_op.reserve(group.size());
+  for (const LayerOperation& g : group) {
+    auto it = std::find(turns_a.begin(), turns_a.end(), g.wa);
+    if (it == turns_a.end()) it = turns_a.insert(turns_a.end(), g.wa);
+    turn_of_op.push_back(static_cast<std::size_t>(it - turns_a.begin()));
+  }
+  // A's part of a frame is that of its W_A.
+  std::vector<Real2x2> frame_a;
+  frame_a.reserve(turns_a.size());
+  for (const IMat2& t : turns_a) frame_a.push_back(transposed(on_plane(t, a.basis)));
+  frames.reserve(group.size());
+  for (std::size_t k = 0; k < group.size(); ++k)
+    frames.push_back({frame_a[turn_of_op[k]], transposed(inverse(on_plane(group[k].wb, b.basis)))});
+  turned_closed = true;
+  turned.reserve(turns_a.size() * walked.size());
+  for (const IMat2& t : turns_a)
+    for (const IMat2& w : walked) {
+      const auto it = std::find(turns_a.begin(), turns_a.end(), mul(t, w));
+      turned_closed = turned_closed && it != turns_a.end();
+      turned.push_back(static_cast<std::size_t>(it - turns_a.begin()));
+    }
+}
+
+Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::shared_ptr<const MergeTables> tables,
+                     MergeRules rules)
     : a_(a),
       b_(b),
       lim_(lim),
-      group_(std::move(group)),
+      tables_(std::move(tables)),
       rules_(rules),
-      walked_(std::move(walked)),
-      budget_(lim.max_memory - partner_list_bytes(a, b, lim)) {
-  for (const LayerOperation& g : group_) {
-    auto it = std::find(turns_a_.begin(), turns_a_.end(), g.wa);
-    if (it == turns_a_.end()) it = turns_a_.insert(turns_a_.end(), g.wa);
-    turn_of_op_.push_back(static_cast<std::size_t>(it - turns_a_.begin()));
-  }
-  for (const LayerOperation& g : group_)
-    frames_.push_back({transposed(on_plane(g.wa, a_.basis)), transposed(inverse(on_plane(g.wb, b_.basis)))});
-  turned_closed_ = true;
-  for (const IMat2& t : turns_a_)
-    for (const IMat2& w : walked_) {
-      const auto it = std::find(turns_a_.begin(), turns_a_.end(), mul(t, w));
-      turned_closed_ = turned_closed_ && it != turns_a_.end();
-      turned_.push_back(static_cast<std::size_t>(it - turns_a_.begin()));
-    }
-}
+      budget_(lim.max_memory - partner_list_bytes(a, b, lim)) {}
 
 double Collector::kept_bytes(double classes, double keys) {
   // What the pages hold: the vectors' elements (half as many again while a
@@ -181,7 +191,7 @@ std::size_t Collector::rows() const {
 
 bool Collector::surely_within(double hits, double extra) const {
   const double classes = static_cast<double>(classes_.size()) + hits;
-  const double keys = static_cast<double>(seen_.size()) + hits * static_cast<double>(group_.size());
+  const double keys = static_cast<double>(seen_.size()) + hits * static_cast<double>(tables_->group.size());
   return kept_bytes(classes, keys) + extra <= budget_;
 }
 
@@ -194,10 +204,11 @@ double correspondence_twist(const Layer& a, const Layer& b, const Correspondence
 }
 
 bool Collector::walked(std::size_t t) const {
-  if (walked_.empty()) return true;
-  if (!turned_closed_) return smallest_of_its_turns(forms_[t], walked_);
-  for (std::size_t w = 0; w < walked_.size(); ++w)
-    if (turned_before(forms_[turned_[t * walked_.size() + w]], forms_[t])) return false;
+  const MergeTables& m = *tables_;
+  if (m.walked.empty()) return true;
+  if (!m.turned_closed) return smallest_of_its_turns(forms_[t], m.walked);
+  for (std::size_t w = 0; w < m.walked.size(); ++w)
+    if (turned_before(forms_[m.turned[t * m.walked.size() + w]], forms_[t])) return false;
   return true;
 }
 
@@ -209,18 +220,19 @@ void Collector::add(const Hit& h) {
   // of the variant (P_A W_A, P_B W_B) (rows exchanged for a mirror, which
   // changes neither the form nor the rows of B under the same operations)
   // is the form H = W P_A W_A and W P_B W_B: one form for each W_A.
-  const std::size_t turns = turns_a_.size(), ops = group_.size();
+  const MergeTables& m = *tables_;
+  const std::size_t turns = m.turns_a.size(), ops = m.group.size();
   forms_.resize(turns);
   rows_b_.resize(turns);
   for (std::size_t t = 0; t < turns; ++t) {
     IMat2 w;
-    forms_[t] = hermite(mul(h.c.pa, turns_a_[t]), &w);
+    forms_[t] = hermite(mul(h.c.pa, m.turns_a[t]), &w);
     rows_b_[t] = mul(w, h.c.pb);
   }
   keys_.resize(ops);
   order_.resize(ops);
   for (std::size_t k = 0; k < ops; ++k) {
-    const IMat2 &f = forms_[turn_of_op_[k]], r = mul(rows_b_[turn_of_op_[k]], group_[k].wb);
+    const IMat2 &f = forms_[m.turn_of_op[k]], r = mul(rows_b_[m.turn_of_op[k]], m.group[k].wb);
     keys_[k] = {f.a, f.b, f.c, f.d, r.a, r.b, r.c, r.d};
     order_[k] = k;
   }
@@ -247,7 +259,7 @@ void Collector::add(const Hit& h) {
   for (std::size_t v = 0; v < ops; ++v) {
     const std::size_t k = order_[v];
     if (v > 0 && !key_less(keys_[order_[v - 1]], keys_[k])) continue;  // the same key
-    if (walked_turns_[turn_of_op_[k]]) seen_.insert(keys_[k], id);
+    if (walked_turns_[m.turn_of_op[k]]) seen_.insert(keys_[k], id);
     order_[distinct++] = k;
   }
   order_.resize(distinct);
@@ -261,7 +273,7 @@ void Collector::add(const Hit& h) {
   // The twist of the variant's own correspondence (in its own basis: the
   // twists of one structure's variants differ in the last bits).
   auto show = [&](std::size_t k, bool window) {
-    const Correspondence t = transformed(h.c, group_[k]);
+    const Correspondence t = transformed(h.c, m.group[k]);
     const double tw = correspondence_twist(a_, b_, t);
     if (!window || twist_allowed(lim_, tw)) shown.push_back({tw, &keys_[k], fits_given(a_, b_, t)});
   };
@@ -274,7 +286,7 @@ void Collector::add(const Hit& h) {
     cosines_.resize(distinct);
     double most = -std::numeric_limits<double>::infinity();
     for (std::size_t v = 0; v < distinct; ++v) {
-      const Frame& frame = frames_[order_[v]];
+      const MergeTables::Frame& frame = m.frames[order_[v]];
       lattice::Deformation2 turned;
       turned.f = product(product(frame.a, f.f), frame.b);
       cosines_[v] = twist_cosine(turned);

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <functional>  // the warnings' sink
+#include <memory>      // the merging tables
 #include <string>      // warnings
 #include <vector>      // matches
 
 #include "layer.h"     // Layer
 #include "least_strain.h"  // LeastStrain::kEvery
-#include "matches.h"   // Match
+#include "matches.h"   // Match, MergeTables
 #include "options.h"   // Options
 #include "search.h"    // Shortcuts
 #include "symmetry.h"  // LayerSymmetry
@@ -38,8 +39,11 @@ void check_limits(const Options& o, const Layer& a, const Layer& b);
 struct PairRun {
   Layer a, b;                         // as the search used them (lattices made exact for their symmetry)
   LayerSymmetry sym_a, sym_b;
-  std::vector<LayerOperation> group;  // the structure group matches are merged by
   Shortcuts shortcuts;
+  // The structure group matches are merged by, with the rotations the
+  // searches within o.limits walk (those of any strain limit: the twist
+  // window decides them).
+  std::shared_ptr<const MergeTables> merging;
   std::vector<Match> matches;         // ranked
 };
 

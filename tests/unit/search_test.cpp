@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>   // cos, acos, fmod
+#include <memory>
 #include <numeric>  // gcd
 #include <set>
 #include <string>
@@ -40,7 +41,9 @@ std::vector<Match> run(const Layer& a, const Layer& b, const Limits& lim, bool s
   const auto sa = latticefit::find_symmetry(a, 0.01, false), sb = latticefit::find_symmetry(b, 0.01, false);
   latticefit::Shortcuts cut;
   if (shortcuts) cut = {sb.rotations.size(), sa.rotations};
-  latticefit::Collector collect(a, b, lim, latticefit::structure_group(sa, sb, false), {}, cut.a_rotations);
+  latticefit::Collector collect(
+      a, b, lim, std::make_shared<const latticefit::MergeTables>(a, b, latticefit::structure_group(sa, sb, false), cut.a_rotations),
+      {});
   latticefit::search(a, b, lim, [&](const latticefit::Hit& h) { collect.add(h); }, cut);
   return collect.ranked();
 }
