@@ -57,7 +57,7 @@ void search_into(const Options& o, const PairRun& run, const Limits& lim, Collec
       [&](const Hit& h) {
         if (!o.zsl || passes_zsl(a, b, h.c, o.zsl_tolerances)) collect.add(h);
       },
-      run.shortcuts);
+      run.shortcuts, run.sublattices_a ? &*run.sublattices_a : nullptr);
 }
 
 // The rotations of A whose turned sublattices the search leaves out.
@@ -130,7 +130,7 @@ void check_limits(const Options& o, const Layer& a, const Layer& b) {
 
 PairRun settle_pair(const Options& o, Layer a, Layer b) {
   check_limits(o, a, b);
-  PairRun run{std::move(a), std::move(b), {}, {}, {}, {}, {}};
+  PairRun run{std::move(a), std::move(b), {}, {}, {}, {}, {}, {}};
   run.sym_a = symmetrize(run.a, o);
   run.sym_b = symmetrize(run.b, o);
   // Merging by symmetry finds the turned variants itself.
@@ -138,6 +138,7 @@ PairRun settle_pair(const Options& o, Layer a, Layer b) {
   run.merging = std::make_shared<const MergeTables>(run.a, run.b,
                                                     structure_group(run.sym_a, run.sym_b, o.rules.keep_mirrors),
                                                     walked_rotations(o.limits, run.shortcuts));
+  run.sublattices_a = listed_sublattices(run.a, run.b, o.limits, run.shortcuts);
   check_memory(o, run);
   return run;
 }
@@ -170,7 +171,7 @@ std::vector<Match> nearest_misses(const Options& o, const PairRun& run, std::siz
     return rows;
   };
   for (double loose = std::fmax(2.0 * o.limits.max_strain, 1e-6);; loose *= 2.0) {
-    Limits lim = o.limits;  // but for the strain: the pair's tables hold
+    Limits lim = o.limits;  // but for the strain: the pair's tables and sublattices of A hold
     lim.max_strain = std::fmin(loose, kLoosest);
     if (candidate_estimate(run.a, run.b, lim) > kMaxCandidates) return earlier_rows();  // too much work: what there is
     try {

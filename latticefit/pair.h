@@ -6,6 +6,7 @@
 
 #include <functional>  // the warnings' sink
 #include <memory>      // the merging tables
+#include <optional>    // A's sublattices listed
 #include <string>      // warnings
 #include <vector>      // matches
 
@@ -13,7 +14,7 @@
 #include "least_strain.h"  // LeastStrain::kEvery
 #include "matches.h"   // Match, MergeTables
 #include "options.h"   // Options
-#include "search.h"    // Shortcuts
+#include "search.h"    // Shortcuts, SublatticeOfA
 #include "symmetry.h"  // LayerSymmetry
 
 namespace latticefit {
@@ -44,6 +45,8 @@ struct PairRun {
   // searches within o.limits walk (those of any strain limit: the twist
   // window decides them).
   std::shared_ptr<const MergeTables> merging;
+  // A's sublattices that the searches walk (listed_sublattices), when few.
+  std::optional<std::vector<SublatticeOfA>> sublattices_a;
   std::vector<Match> matches;         // ranked
 };
 

@@ -108,6 +108,75 @@ TEST(Search, EveryTwistPicksTheRepresentativeAWindowOfEveryTwistPicks) {
   }
 }
 
+// Every correspondence a search finds, in the order it finds them.
+struct Found {
+  latticefit::IMat2 pa, pb;
+  double e1, e2, twist;
+  friend bool operator==(const Found&, const Found&) = default;
+};
+std::vector<Found> found_by(const Layer& a, const Layer& b, const Limits& lim, const latticefit::Shortcuts& cut,
+                            const std::vector<latticefit::SublatticeOfA>* listed) {
+  std::vector<Found> out;
+  latticefit::search(
+      a, b, lim,
+      [&](const latticefit::Hit& h) {
+        out.push_back({h.c.pa, h.c.pb, h.strain.e1, h.strain.e2, h.strain.rotation_degrees});
+      },
+      cut, listed);
+  return out;
+}
+
+// A's sublattices listed once pair up as the walk of each search does, at
+// every strain limit (the nearest misses' searches), with or without the
+// shortcuts, a twist window or the limits on atoms and lengths; the tally
+// of a listed search ends at every sublattice as a walk's does. A walk too
+// long to hold is not listed.
+TEST(Search, ListedSublatticesPairUpAsTheWalkDoes) {
+  struct Row {
+    const char* what;
+    Layer a, b;
+    double area;
+    bool shortcuts = true, window = false;
+    std::int64_t max_atoms = -1;
+    double max_length = -1.0;
+  } rows[] = {
+      {"graphene / MoS2", graphene(), mos2(), 60.0},
+      {"graphene / MoS2, every sublattice walked", graphene(), mos2(), 60.0, false},
+      {"MoS2 / graphene, twists 5 to 40", mos2(), graphene(), 80.0, false, true},
+      {"graphene / hBN, at most 40 atoms", graphene(), hbn(), 120.0, true, false, 40},
+      {"rectangles, vectors up to 9 Ang", rectangle(3.31, 4.38), rectangle(2.46, 4.26), 100.0, true, false, -1, 9.0},
+      {"oblique / graphene", oblique(), graphene(), 40.0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const auto sa = latticefit::find_symmetry(r.a, 0.01, false), sb = latticefit::find_symmetry(r.b, 0.01, false);
+    latticefit::Shortcuts cut;
+    if (r.shortcuts) cut = {sb.rotations.size(), sa.rotations};
+    Limits lim;
+    lim.max_area = r.area, lim.max_atoms = r.max_atoms, lim.max_length = r.max_length;
+    lim.twist_window = r.window, lim.twist_lo = 5.0, lim.twist_hi = 40.0;
+    const auto listed = latticefit::listed_sublattices(r.a, r.b, lim, cut);
+    ASSERT_TRUE(listed);
+    for (const double strain : {0.01, 0.05, 0.2, 0.4}) {
+      SCOPED_TRACE(strain);
+      lim.max_strain = strain;
+      latticefit::SearchTally walked, paired;
+      latticefit::tally_searches(&walked);
+      const std::vector<Found> walk = found_by(r.a, r.b, lim, cut, nullptr);
+      latticefit::tally_searches(&paired);
+      const std::vector<Found> from_list = found_by(r.a, r.b, lim, cut, &*listed);
+      latticefit::tally_searches(nullptr);
+      EXPECT_TRUE(strain < 0.2 || !walk.empty());
+      EXPECT_EQ(from_list, walk);
+      EXPECT_EQ(paired.done.load(), walked.done.load());
+      EXPECT_EQ(paired.done.load(), paired.total.load());
+    }
+  }
+  Limits wide;
+  wide.max_area = 4000.0;
+  EXPECT_FALSE(latticefit::listed_sublattices(graphene(), mos2(), wide, latticefit::Shortcuts{}));
+}
+
 TEST(Search, LimitsAreInclusiveAtTheirExactValues) {
   // Squares of 1.05 and 1.00: the 1:1 match has strain 1.05 - 1 =
   // 0.050000000000000044 and an area of 1.05^2, both given as decimals.
