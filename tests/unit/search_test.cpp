@@ -4,6 +4,7 @@
 // two equal hexagonal or square layers are the closed-form families.
 #include <gtest/gtest.h>
 
+#include <algorithm>  // find
 #include <cmath>   // cos, acos, fmod
 #include <memory>
 #include <numeric>  // gcd
@@ -14,6 +15,8 @@
 #include "equivalence.h"
 #include "layer_fixtures.h"
 #include "matches.h"
+#include "options.h"
+#include "pair.h"
 #include "search.h"
 #include "symmetry.h"
 
@@ -175,6 +178,35 @@ TEST(Search, ListedSublatticesPairUpAsTheWalkDoes) {
   Limits wide;
   wide.max_area = 4000.0;
   EXPECT_FALSE(latticefit::listed_sublattices(graphene(), mos2(), wide, latticefit::Shortcuts{}));
+}
+
+// A pair matched within a twist window walks every sublattice of A, so its
+// merging remembers every variant: each match is one row, and a match of
+// every twist.
+TEST(Search, APairInATwistWindowKeepsEachMatchOnce) {
+  struct Row {
+    const char* what;
+    Layer a, b;
+    double area, strain, lo, hi;
+  } rows[] = {
+      {"graphene / MoS2, 5 to 40", graphene(), mos2(), 200.0, 0.05, 5.0, 40.0},
+      {"graphene / hBN, -10 to 10", graphene(), hbn(), 200.0, 0.04, -10.0, 10.0},
+      {"oblique / graphene, 0 to 90", oblique(), graphene(), 90.0, 0.05, 0.0, 90.0},
+  };
+  for (Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.a.path = "A", r.b.path = "B";
+    latticefit::Options every;
+    every.limits.max_area = r.area, every.limits.max_strain = r.strain;
+    latticefit::Options window = every;
+    window.limits.twist_window = true, window.limits.twist_lo = r.lo, window.limits.twist_hi = r.hi;
+    const auto warn = [](const std::string&) {};
+    const std::vector<latticefit::Key> all = keys(latticefit::match_pair(every, r.a, r.b, warn).matches);
+    const std::vector<latticefit::Key> in = keys(latticefit::match_pair(window, r.a, r.b, warn).matches);
+    ASSERT_FALSE(in.empty());
+    EXPECT_EQ(std::set<latticefit::Key>(in.begin(), in.end()).size(), in.size());
+    for (const latticefit::Key& k : in) EXPECT_NE(std::find(all.begin(), all.end(), k), all.end());
+  }
 }
 
 TEST(Search, LimitsAreInclusiveAtTheirExactValues) {
