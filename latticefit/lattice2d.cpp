@@ -48,18 +48,6 @@ IMat2 completed_basis(std::int64_t e1, std::int64_t e2) {
   return {e1, e2, -t0, s0};
 }
 
-const std::vector<IMat2>& small_unimodular() {
-  static const std::vector<IMat2> all = [] {
-    std::vector<IMat2> w;
-    for (int e = 0; e < 81; ++e) {
-      const IMat2 m{e % 3 - 1, e / 3 % 3 - 1, e / 9 % 3 - 1, e / 27 - 1};
-      if (det(m) == 1 || det(m) == -1) w.push_back(m);
-    }
-    return w;
-  }();
-  return all;
-}
-
 IMat2 reduce(const IMat2& P, const Mat2& L, IMat2* w) {
   // Lengths and angles of the rows as vectors of the plane, over L.
   auto in_plane = [&L](const integer_lattice::IVec2& x) { return combine(x[0], x[1], L); };

@@ -48,7 +48,7 @@ std::vector<std::size_t> tie_groups(const std::vector<double>& v, double rel, do
   return group;
 }
 
-// Whether W R (W one of small_unimodular) is a reduced basis like the
+// Whether W R (W one of kSmallUnimodular) is a reduced basis like the
 // reduced basis R: the same two lengths, |u1 . u2| <= |u1|^2 / 2, to a
 // relative 1e-12.
 bool same_reduced(const Mat2& r, const Mat2& w) {
@@ -347,7 +347,7 @@ Correspondence written_basis(const Mat2& basis_a, const Correspondence& c) {
     return std::fabs(t1 + t2 + t3 - want) > 1e-9 * (t1 + std::fabs(t2) + t3 + want);
   };
   std::optional<Choice> best;
-  for (const IMat2& v : small_unimodular()) {
+  for (const IMat2& v : kSmallUnimodular) {
     if (det(v) != 1 || surely_other(v.a, v.b, g11) || surely_other(v.c, v.d, g22)) continue;
     const IMat2 pa = mul(v, r);
     const Mat2 u = apply(pa, basis_a);
