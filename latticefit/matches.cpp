@@ -25,16 +25,18 @@ IMat2 turned(const IMat2& m, bool obtuse) {
 constexpr double kTwistTie = 1e-9;
 constexpr double kStrainTie = 1e-9, kStrainFloor = 1e-12;
 
-// For each value, the number of its tie group: the values in ascending
-// order, each group opened by the smallest value not yet in one and
-// holding every value within rel * |that value| + floor of it. Groups are
-// numbered in ascending order, so comparing numbers compares values with
-// ties made equal (a strict weak order, unlike a comparison with slack).
-std::vector<std::size_t> tie_groups(const std::vector<double>& v, double rel, double floor) {
-  std::vector<std::size_t> order(v.size());
+// For each value v[k], the number of its tie group, given to set(k,
+// group): the values in ascending order, each group opened by the smallest
+// value not yet in one and holding every value within rel * |that value| +
+// floor of it. Groups are numbered in ascending order, so comparing numbers
+// compares values with ties made equal (a strict weak order, unlike a
+// comparison with slack). order: room for the values' order, kept by the
+// caller between calls.
+template <class Set>
+void tie_groups(const std::vector<double>& v, double rel, double floor, std::vector<std::size_t>& order, Set&& set) {
+  order.resize(v.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&v](std::size_t x, std::size_t y) { return v[x] < v[y]; });
-  std::vector<std::size_t> group(v.size());
   std::size_t g = 0;
   double first = 0.0;
   for (std::size_t k = 0; k < order.size(); ++k) {
@@ -43,9 +45,8 @@ std::vector<std::size_t> tie_groups(const std::vector<double>& v, double rel, do
       if (k > 0) ++g;
       first = x;
     }
-    group[order[k]] = g;
+    set(order[k], g);
   }
-  return group;
 }
 
 // Whether W R (W one of kSmallUnimodular) is a reduced basis like the
@@ -145,13 +146,14 @@ MergeTables::MergeTables(const Layer& a, const Layer& b, std::vector<LayerOperat
     if (it == turns_a.end()) it = turns_a.insert(turns_a.end(), g.wa);
     turn_of_op.push_back(static_cast<std::size_t>(it - turns_a.begin()));
   }
-  // A's part of a frame is that of its W_A.
-  std::vector<Real2x2> frame_a;
-  frame_a.reserve(turns_a.size());
-  for (const IMat2& t : turns_a) frame_a.push_back(transposed(on_plane(t, a.basis)));
-  frames.reserve(group.size());
-  for (std::size_t k = 0; k < group.size(); ++k)
-    frames.push_back({frame_a[turn_of_op[k]], transposed(inverse(on_plane(group[k].wb, b.basis)))});
+  // A's part of a frame is that of its W_A: worked out at the first
+  // operation of each.
+  frames.resize(group.size());
+  for (std::size_t k = 0; k < group.size(); ++k) {
+    const auto first = static_cast<std::size_t>(std::find(turn_of_op.begin(), turn_of_op.end(), turn_of_op[k]) - turn_of_op.begin());
+    frames[k].a = first == k ? transposed(on_plane(group[k].wa, a.basis)) : frames[first].a;
+    frames[k].b = transposed(inverse(on_plane(group[k].wb, b.basis)));
+  }
   turned_closed = true;
   turned.reserve(turns_a.size() * walked.size());
   for (const IMat2& t : turns_a)
@@ -243,11 +245,11 @@ void Collector::add(const Hit& h) {
   packed_.resize(ops);
   for (std::size_t k = 0; k < ops; ++k) packed = pack(keys_[k], packed_[k]) && packed;
   if (packed)
-    std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) {
-      return packed_[x][0] != packed_[y][0] ? packed_[x][0] < packed_[y][0] : packed_[x][1] < packed_[y][1];
+    std::sort(order_.begin(), order_.end(), [p = packed_.data()](std::size_t x, std::size_t y) {
+      return p[x][0] != p[y][0] ? p[x][0] < p[y][0] : p[x][1] < p[y][1];
     });
   else
-    std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) { return key_less(keys_[x], keys_[y]); });
+    std::sort(order_.begin(), order_.end(), [k = keys_.data()](std::size_t x, std::size_t y) { return key_less(k[x], k[y]); });
   Class cls;
   cls.key = keys_[order_.front()];
   const auto id = static_cast<std::uint32_t>(classes_.size());
@@ -396,19 +398,25 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
 
 void rank_matches(std::vector<Match>& matches, RankOrder order) {
   const std::size_t n = matches.size();
-  std::vector<double> strain(n), twist(n);
-  for (std::size_t k = 0; k < n; ++k) strain[k] = matches[k].strain_max, twist[k] = std::fabs(matches[k].twist_deg);
-  const std::vector<std::size_t> sg = tie_groups(strain, kStrainTie, kStrainFloor), tg = tie_groups(twist, 0.0, kTwistTie);
   struct Rank {
     std::int64_t first, second;
     std::size_t twist;
     const Match* m;
   };
   std::vector<Rank> ranks(n);
+  const bool atoms_first = order == RankOrder::atoms_first;
   for (std::size_t k = 0; k < n; ++k) {
-    const std::int64_t atoms = matches[k].atoms_a + matches[k].atoms_b, s = static_cast<std::int64_t>(sg[k]);
-    ranks[k] = order == RankOrder::atoms_first ? Rank{atoms, s, tg[k], &matches[k]} : Rank{s, atoms, tg[k], &matches[k]};
+    const std::int64_t atoms = matches[k].atoms_a + matches[k].atoms_b;
+    ranks[k] = {atoms_first ? atoms : 0, atoms_first ? 0 : atoms, 0, &matches[k]};
   }
+  std::vector<double> values(n);
+  std::vector<std::size_t> places;  // the values' order, then the row that goes to each place
+  for (std::size_t k = 0; k < n; ++k) values[k] = matches[k].strain_max;
+  tie_groups(values, kStrainTie, kStrainFloor, places, [&](std::size_t k, std::size_t g) {
+    (atoms_first ? ranks[k].second : ranks[k].first) = static_cast<std::int64_t>(g);
+  });
+  for (std::size_t k = 0; k < n; ++k) values[k] = std::fabs(matches[k].twist_deg);
+  tie_groups(values, 0.0, kTwistTie, places, [&](std::size_t k, std::size_t g) { ranks[k].twist = g; });
   std::sort(ranks.begin(), ranks.end(), [](const Rank& x, const Rank& y) {
     if (x.first != y.first) return x.first < y.first;
     if (x.second != y.second) return x.second < y.second;
@@ -417,7 +425,7 @@ void rank_matches(std::vector<Match>& matches, RankOrder order) {
   });
   // Each row moved to its place along the cycles of the permutation, in
   // place: the rows are not held twice.
-  std::vector<std::size_t> from(n);  // the row that goes to place p
+  std::vector<std::size_t>& from = places;  // the row that goes to place p
   for (std::size_t p = 0; p < n; ++p) from[p] = static_cast<std::size_t>(ranks[p].m - matches.data());
   for (std::size_t start = 0; start < n; ++start) {
     if (from[start] == start) continue;
@@ -438,7 +446,8 @@ void rank_matches(std::vector<Match>& matches, RankOrder order) {
 double settled_above(const std::vector<Match>& rows, std::size_t count) {
   std::vector<double> strain(rows.size());
   for (std::size_t k = 0; k < rows.size(); ++k) strain[k] = rows[k].strain_max;
-  const std::vector<std::size_t> sg = tie_groups(strain, kStrainTie, kStrainFloor);
+  std::vector<std::size_t> order, sg(rows.size());
+  tie_groups(strain, kStrainTie, kStrainFloor, order, [&sg](std::size_t k, std::size_t g) { sg[k] = g; });
   for (std::size_t f = 0; f < count; ++f)
     for (std::size_t k = 0; k < rows.size(); ++k) {
       if (k == f || sg[k] != sg[f] || rows[k].atoms_a + rows[k].atoms_b != rows[f].atoms_a + rows[f].atoms_b) continue;
