@@ -2,8 +2,9 @@
 
 #include <algorithm>  // find
 #include <cmath>     // fmax, fmin
-#include <memory>    // the search before
-#include <optional>  // a primitive cell, a lattice made exact
+#include <functional>  // cref
+#include <memory>    // the merging tables
+#include <optional>  // a primitive cell, a lattice made exact, the search before
 #include <utility>   // move
 
 #include "cell_file.h"  // InputError
@@ -52,12 +53,11 @@ void check_memory(const Options& o, const PairRun& run) {
 template <class Collect>
 void search_into(const Options& o, const PairRun& run, const Limits& lim, Collect& collect) {
   const Layer &a = run.a, &b = run.b;
-  search(
-      a, b, lim,
-      [&](const Hit& h) {
-        if (!o.zsl || passes_zsl(a, b, h.c, o.zsl_tolerances)) collect.add(h);
-      },
-      run.shortcuts, run.sublattices_a ? &*run.sublattices_a : nullptr);
+  const auto take = [&](const Hit& h) {
+    if (!o.zsl || passes_zsl(a, b, h.c, o.zsl_tolerances)) collect.add(h);
+  };
+  // By reference: the search's function holds a pointer, not a copy on the heap.
+  search(a, b, lim, std::cref(take), run.shortcuts, run.sublattices_a ? &*run.sublattices_a : nullptr);
 }
 
 // The rotations of A whose turned sublattices the search leaves out.
@@ -164,7 +164,7 @@ std::vector<Match> nearest_misses(const Options& o, const PairRun& run, std::siz
   constexpr std::size_t kEnough = 3;
   // The last search, with fewer than three rows: ranked only when its rows
   // are the answer (the next search too much work or too much to keep).
-  std::unique_ptr<LeastStrain> earlier;
+  std::optional<LeastStrain> earlier;
   auto earlier_rows = [&earlier] {
     std::vector<Match> rows = earlier ? earlier->ranked(LeastStrain::kEvery) : std::vector<Match>{};
     rank_matches(rows, RankOrder::atoms_first);
@@ -179,7 +179,7 @@ std::vector<Match> nearest_misses(const Options& o, const PairRun& run, std::siz
       search_into(o, run, lim, collect);
       if (collect.has_rows(kEnough) || lim.max_strain == kLoosest)
         return collect.ranked(first > kEnough ? first : kEnough);
-      earlier = std::make_unique<LeastStrain>(std::move(collect));
+      earlier.emplace(std::move(collect));
     } catch (const MemoryExceeded&) {  // too much to keep: what there is
       std::vector<Match> found = earlier_rows();
       rank_matches(found, RankOrder::strain_first);

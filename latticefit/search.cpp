@@ -190,6 +190,7 @@ std::optional<std::vector<SublatticeOfA>> listed_sublattices(const Layer& a, con
   const std::int64_t nmax = max_index(a, b, lim);
   if (sublattice_count(nmax) > kMostListed) return std::nullopt;
   std::vector<SublatticeOfA> listed;
+  listed.reserve(static_cast<std::size_t>(sublattice_count(nmax)));  // those walked at most
   walk_sublattices(a, nmax, shortcuts_apply(lim), moving_turns(shortcuts.a_rotations),
                    [&listed](const SublatticeOfA& s) { listed.push_back(s); });
   return listed;
@@ -247,18 +248,15 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
         const double len2 = norm(v2);
         if (!(len2 * lo2 <= len_u2 && len_u2 <= len2 * hi2)) return;
         if (length_cap >= 0.0 && (it->length > length_cap || len2 > length_cap)) return;
-        Hit h;
-        h.u = {u1.x, u1.y, u2.x, u2.y};
-        h.v = {v1.x, v1.y, v2.x, v2.y};
-        const lattice::Deformation2 f = deformation(h.u, h.v);
-        h.strain = lattice::principal_strains(f);
-        if (!(h.strain.e1 <= e_hi && h.strain.e2 >= e_lo)) return;
+        const Mat2 u{u1.x, u1.y, u2.x, u2.y}, v{v1.x, v1.y, v2.x, v2.y};
+        const lattice::Deformation2 f = deformation(u, v);
+        lattice::Strain2 strain = lattice::principal_strains(f);
+        if (!(strain.e1 <= e_hi && strain.e2 >= e_lo)) return;
         if (lim.twist_window) {  // else no one asks for the twist
-          h.strain.rotation_degrees = twist_deg(f);
-          if (!twist_allowed(lim, h.strain.rotation_degrees)) return;
+          strain.rotation_degrees = twist_deg(f);
+          if (!twist_allowed(lim, strain.rotation_degrees)) return;
         }
-        h.c = {pa, pb};
-        found(h);
+        found(Hit{{pa, pb}, u, v, strain});
       });
     }
   };
