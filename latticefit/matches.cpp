@@ -117,12 +117,13 @@ Real2x2 on_plane(const IMat2& w, const Mat2& basis) {
 // leading: the words compare as the keys do. False when an entry lies
 // outside [-2^15, 2^15).
 bool pack(const Key& k, std::array<std::uint64_t, 2>& out) {
-  constexpr std::int64_t kHalf = 1 << 15;
-  out = {0, 0};
-  for (std::size_t i = 0; i < k.size(); ++i) {
-    if (k[i] < -kHalf || k[i] >= kHalf) return false;
-    out[i / 4] = out[i / 4] << 16 | static_cast<std::uint64_t>(k[i] + kHalf);
-  }
+  // Each entry plus 2^15 in unsigned arithmetic: below 2^16 exactly for the
+  // entries in range, so the fields' union is below 2^16 when all are.
+  std::array<std::uint64_t, 8> f;
+  std::uint64_t all = 0;
+  for (std::size_t i = 0; i < k.size(); ++i) all |= f[i] = static_cast<std::uint64_t>(k[i]) + (std::uint64_t{1} << 15);
+  if (all >> 16 != 0) return false;
+  out = {f[0] << 48 | f[1] << 32 | f[2] << 16 | f[3], f[4] << 48 | f[5] << 32 | f[6] << 16 | f[7]};
   return true;
 }
 
