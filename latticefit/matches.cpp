@@ -49,6 +49,18 @@ void tie_groups(const std::vector<double>& v, double rel, double floor, std::vec
   }
 }
 
+// The matrices of kSmallUnimodular with det 1, in its order: the bases of
+// a supercell that keep its handedness.
+constexpr std::array<IMat2, 20> kSmallProper = [] {
+  std::array<IMat2, 20> proper{};
+  std::size_t n = 0;
+  for (const IMat2& v : kSmallUnimodular)
+    if (v.a * v.d - v.b * v.c == 1) proper.at(n++) = v;  // past 20: not a constant
+  return proper;
+}();
+static_assert(kSmallProper.back().a * kSmallProper.back().d - kSmallProper.back().b * kSmallProper.back().c == 1,
+              "every entry is one of them");
+
 // Whether W R (W one of kSmallUnimodular) is a reduced basis like the
 // reduced basis R: the same two lengths, |u1 . u2| <= |u1|^2 / 2, to a
 // relative 1e-12.
@@ -350,8 +362,8 @@ Correspondence written_basis(const Mat2& basis_a, const Correspondence& c) {
     return std::fabs(t1 + t2 + t3 - want) > 1e-9 * (t1 + std::fabs(t2) + t3 + want);
   };
   std::optional<Choice> best;
-  for (const IMat2& v : kSmallUnimodular) {
-    if (det(v) != 1 || surely_other(v.a, v.b, g11) || surely_other(v.c, v.d, g22)) continue;
+  for (const IMat2& v : kSmallProper) {
+    if (surely_other(v.a, v.b, g11) || surely_other(v.c, v.d, g22)) continue;
     const IMat2 pa = mul(v, r);
     const Mat2 u = apply(pa, basis_a);
     if (!same_reduced(ur, u)) continue;
