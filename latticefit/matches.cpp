@@ -150,8 +150,9 @@ tranfile::TransformationMatrix as_file(const IMat2& p) {
 }
 
 
-MergeTables::MergeTables(const Layer& a, const Layer& b, std::vector<LayerOperation> ops, std::vector<IMat2> rotations)
-    : group(std::move(ops)), walked(std::move(rotations)) {
+MergeTables::MergeTables(const Layer& a, const Layer& b, std::vector<LayerOperation> ops,
+                         const std::vector<IMat2>& rotations)
+    : group(std::move(ops)), walked(moving_turns(rotations)) {
   turns_a.reserve(group.size());
   turn_of_op.reserve(group.size());
   for (const LayerOperation& g : group) {

@@ -48,12 +48,12 @@ struct MergeRules {
 // the operations of structure_group (only the identity pair for no merging
 // by symmetry). walked: A's rotations when the search walks only the
 // smallest of each turned set of A's sublattices (Shortcuts), so that only
-// those variants need remembering. a and b: the layers as the collectors
-// take them.
+// those variants need remembering; the tables keep their moving_turns. a
+// and b: the layers as the collectors take them.
 struct MergeTables {
-  MergeTables(const Layer& a, const Layer& b, std::vector<LayerOperation> group, std::vector<IMat2> walked);
+  MergeTables(const Layer& a, const Layer& b, std::vector<LayerOperation> group, const std::vector<IMat2>& walked);
   std::vector<LayerOperation> group;
-  std::vector<IMat2> walked;
+  std::vector<IMat2> walked;  // moving_turns of the rotations given
   // F' = a F b for each operation's variant, F that of a correspondence.
   struct Frame {
     std::array<std::array<double, 2>, 2> a, b;

@@ -86,9 +86,8 @@ void walk_sublattices(const Layer& a, std::int64_t nmax, bool shortcut, const st
     }
 }
 
-// The rotations that turn some sublattice into another, one of each pair
-// w and -w (which turn every sublattice alike): the identity and the half
-// turn leave every sublattice where it is.
+}  // namespace
+
 std::vector<IMat2> moving_turns(const std::vector<IMat2>& rotations) {
   std::vector<IMat2> out;
   for (const IMat2& w : rotations) {
@@ -98,8 +97,6 @@ std::vector<IMat2> moving_turns(const std::vector<IMat2>& rotations) {
   }
   return out;
 }
-
-}  // namespace
 
 void tally_searches(SearchTally* tally) { tally_of_thread = tally; }
 

@@ -78,6 +78,13 @@ struct Shortcuts {
   std::vector<IMat2> a_rotations;
 };
 
+// The rotations among these (rows over A's vectors) that turn some
+// sublattice into another, one of each pair w and -w (which turn every
+// sublattice alike): the identity and the half turn leave every sublattice
+// where it is. smallest_of_its_turns gives the same answer with these as
+// with all of them.
+std::vector<IMat2> moving_turns(const std::vector<IMat2>& rotations);
+
 // Whether the sublattice with Hermite normal form h is the one the search
 // walks among those the rotations (rows over A's vectors) make of it: no
 // rotation gives a smaller form.
