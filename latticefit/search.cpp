@@ -1,7 +1,7 @@
 #include "search.h"
 
 #include <algorithm>  // sort, lower_bound, find
-#include <cmath>      // sqrt, floor, asin, fabs, fmin
+#include <cmath>      // sqrt, floor, asin, fabs, fmin, cos, sin
 #include <numeric>    // gcd
 #include <optional>   // sublattices listed or not
 #include <vector>     // the partner list, the sublattices listed
@@ -13,7 +13,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 struct Partner {
   double length;
-  double angle_deg;  // where the search has a twist window or a sector of B's turns
+  double angle_deg;  // where the search has a twist window
   std::int64_t i, j;
   Vec2 v;
 };
@@ -37,23 +37,40 @@ double partner_bound(const Layer& a, const Limits& lim, std::int64_t n) {
   return r;
 }
 
-// The B vectors up to radius whose angle lies in [0, sector] (degrees, with
-// a slack of 1e-7 either side), sorted by length; their angles only where
-// with_angles asks for them (else 0).
-std::vector<Partner> partners(const Layer& b, const Walk& walk, double radius, double sector, bool with_angles) {
+// Whether a vector's angle lies in [0, sector] (degrees, with a slack of
+// 1e-7 either side). Of a sector up to a half turn, a vector more than 1e-6
+// radians from both edges is told by the side of each edge it lies on; its
+// angle is worked out only nearer an edge.
+class Sector {
+ public:
+  explicit Sector(double sector)
+      : sector_(sector), edge_{std::cos(sector * kPi / 180.0), std::sin(sector * kPi / 180.0)} {}
+  bool holds(Vec2 v, double len) const {
+    if (sector_ >= 360.0) return true;
+    if (sector_ <= 180.0) {
+      const double margin = 1e-6 * len, past = cross(edge_, v);  // past > 0: beyond the far edge
+      if (v.y > margin && past < -margin) return true;
+      if (v.y < -margin || past > margin) return false;
+    }
+    const double angle = angle_deg(v), turn = angle < 0.0 ? angle + 360.0 : angle;
+    return !(turn > sector_ + 1e-7 && turn < 360.0 - 1e-7);
+  }
+
+ private:
+  double sector_;
+  Vec2 edge_;  // the far edge's direction
+};
+
+// The B vectors up to radius whose angle lies in the sector, sorted by
+// length; their angles only where with_angles asks for them (else 0).
+std::vector<Partner> partners(const Layer& b, const Walk& walk, double radius, const Sector& sector, bool with_angles) {
   std::vector<Partner> list;
   walk.disc({0.0, 0.0}, radius, [&](std::int64_t i, std::int64_t j) {
     if (i == 0 && j == 0) return;
     const Vec2 v = combine(i, j, b.basis);
     const double len = norm(v);
-    if (!(len <= radius)) return;
-    double angle = 0.0;
-    if (sector < 360.0 || with_angles) {
-      angle = angle_deg(v);
-      const double turn = angle < 0.0 ? angle + 360.0 : angle;
-      if (sector < 360.0 && turn > sector + 1e-7 && turn < 360.0 - 1e-7) return;
-    }
-    list.push_back({len, angle, i, j, v});
+    if (!(len <= radius) || !sector.holds(v, len)) return;
+    list.push_back({len, with_angles ? angle_deg(v) : 0.0, i, j, v});
   });
   std::sort(list.begin(), list.end(), [](const Partner& x, const Partner& y) { return x.length < y.length; });
   return list;
@@ -215,7 +232,7 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
       shortcut && shortcuts.b_turns > 1 ? 360.0 / static_cast<double>(shortcuts.b_turns) : 360.0;
 
   const Walk walk_b(b.basis);
-  const std::vector<Partner> list = partners(b, walk_b, partner_bound(a, lim, nmax), sector, window);
+  const std::vector<Partner> list = partners(b, walk_b, partner_bound(a, lim, nmax), Sector(sector), window);
   if (static_cast<double>(list.capacity() * sizeof(Partner)) > lim.max_memory) throw MemoryExceeded{};
   SearchTally* const tally = tally_of_thread;
   if (tally) tally->done = 0, tally->total = sublattice_count(nmax);

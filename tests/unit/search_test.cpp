@@ -4,7 +4,8 @@
 // two equal hexagonal or square layers are the closed-form families.
 #include <gtest/gtest.h>
 
-#include <algorithm>  // find
+#include <algorithm>  // find, sort
+#include <array>
 #include <cmath>   // cos, acos, fmod
 #include <memory>
 #include <numeric>  // gcd
@@ -178,6 +179,47 @@ TEST(Search, ListedSublatticesPairUpAsTheWalkDoes) {
   Limits wide;
   wide.max_area = 4000.0;
   EXPECT_FALSE(latticefit::listed_sublattices(graphene(), mos2(), wide, latticefit::Shortcuts{}));
+}
+
+// With B's k-fold turns, B's first vectors come from one sector of 360/k
+// degrees (a 1e-7 degree slack either side): the correspondences of the
+// whole search whose first vector of B lies there, no more and no fewer.
+TEST(Search, BsTurnsTakeTheFirstVectorsOfOneSector) {
+  struct Row {
+    const char* what;
+    Layer a, b;
+    std::size_t turns;
+  } rows[] = {
+      {"graphene / MoS2, 3-fold", graphene(), mos2(), 3},
+      {"MoS2 / graphene, 6-fold", mos2(), graphene(), 6},
+      {"graphene / rectangle, 2-fold", graphene(), rectangle(3.1, 3.3), 2},
+      {"graphene / square, 4-fold", graphene(), rectangle(3.0, 3.0), 4},
+  };
+  auto ordered = [](std::vector<Found> v) {
+    std::sort(v.begin(), v.end(), [](const Found& x, const Found& y) {
+      const auto key = [](const Found& f) {
+        return std::array<std::int64_t, 8>{f.pa.a, f.pa.b, f.pa.c, f.pa.d, f.pb.a, f.pb.b, f.pb.c, f.pb.d};
+      };
+      return key(x) < key(y);
+    });
+    return v;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Limits lim;
+    lim.max_area = 150.0;
+    const double sector = 360.0 / static_cast<double>(r.turns);
+    std::vector<Found> within;
+    for (const Found& f : found_by(r.a, r.b, lim, latticefit::Shortcuts{}, nullptr)) {
+      const latticefit::Vec2 v = latticefit::combine(f.pb.a, f.pb.b, r.b.basis);
+      double turn = std::atan2(v.y, v.x) * 180.0 / 3.14159265358979323846;
+      if (turn < 0.0) turn += 360.0;
+      if (turn <= sector + 1e-7 || turn >= 360.0 - 1e-7) within.push_back(f);
+    }
+    const std::vector<Found> cut = found_by(r.a, r.b, lim, latticefit::Shortcuts{r.turns, {}}, nullptr);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(ordered(cut), ordered(within));
+  }
 }
 
 // A pair matched within a twist window walks every sublattice of A, so its
