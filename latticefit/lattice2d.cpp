@@ -1,39 +1,20 @@
 #include "lattice2d.h"
 
 #include <cmath>      // sqrt, fabs, round
-#include <optional>   // checked results
 #include <stdexcept>  // overflow_error
 #include <string>     // the overflow message
 #include <utility>    // swap
 
-#include "integer_lattice.h"  // hermite_reduction, lagrange_reduce: in checked integers
+#include "integer_lattice.h"  // lagrange_reduce: in checked integers
 
 namespace latticefit {
 
 double distance_modulo(Vec2 f, const Mat2& L) { return layer_sites::distance_modulo({f.x, f.y}, basis_rows(L)); }
 layer_sites::Basis2 basis_rows(const Mat2& L) { return {{{L.a, L.b}, {L.c, L.d}}}; }
 
-namespace {
-
-// The value of a checked result, or the overflow of `what` thrown.
-template <class T>
-T exact(const std::optional<T>& v, const char* what) {
-  if (!v) overflowed(what);
-  return *v;
-}
-
-}  // namespace
-
 void overflowed(const char* what) {
   throw std::overflow_error(std::string("latticefit: a supercell matrix whose ") + what +
                             " does not fit in 64-bit integers");
-}
-
-
-IMat2 hermite(const IMat2& P, IMat2* w) {
-  const auto r = exact(integer_lattice::hermite_reduction(P), "Hermite form");
-  if (w) *w = r.W;
-  return r.form;
 }
 
 IMat2 completed_basis(std::int64_t e1, std::int64_t e2) {

@@ -73,8 +73,14 @@ inline Mat2 apply(const IMat2& P, const Mat2& L) {
 
 // The unimodular row operations W that bring P (det != 0) to its Hermite
 // normal form H = W P = [[a, b], [0, d]], a > 0, 0 <= b < d; for det P > 0,
-// det W = 1. Returns H and sets *w to W when w is given.
-IMat2 hermite(const IMat2& P, IMat2* w = nullptr);
+// det W = 1. Returns H and sets *w to W when w is given (integer_lattice's,
+// inline as the few above: merging takes millions).
+inline IMat2 hermite(const IMat2& P, IMat2* w = nullptr) {
+  const auto r = integer_lattice::hermite_reduction(P);
+  if (!r) overflowed("Hermite form");
+  if (w) *w = r->W;
+  return r->form;
+}
 
 // A reduced basis of the sublattice with rows P over L, as rows over L:
 // |u1| <= |u2| and |u1 . u2| <= |u1|^2 / 2, proper (det > 0 when det P > 0),
