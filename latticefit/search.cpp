@@ -82,7 +82,8 @@ constexpr std::int64_t kMostListed = 1024;
 
 // Walks the sublattices of A of index 1 to nmax (each as the Hermite normal
 // form [[n / d, off], [0, d]], then reduced), in order of n, d and off,
-// those turns leaves smaller left out where shortcut is set; each to visit.
+// those that one of turns makes smaller left out where shortcut is set;
+// each to visit.
 template <class Visit>
 void walk_sublattices(const Layer& a, std::int64_t nmax, bool shortcut, const std::vector<IMat2>& turns, Visit&& visit) {
   std::int64_t counted = 0;
@@ -236,7 +237,8 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
   if (static_cast<double>(list.capacity() * sizeof(Partner)) > lim.max_memory) throw MemoryExceeded{};
   SearchTally* const tally = tally_of_thread;
   if (tally) tally->done = 0, tally->total = sublattice_count(nmax);
-  // The last sublattice walked, [[1, 0], [0, nmax]], counts every one.
+  // The last block walked (d = n = nmax) counts every sublattice, and its
+  // [[1, 0], [0, nmax]] is always walked: the tally ends at the total.
   auto pair_up = [&](const SublatticeOfA& s) {
     if (tally) tally->done.store(s.counted, std::memory_order_relaxed);
     const IMat2& pa = s.pa;
