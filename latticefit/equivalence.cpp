@@ -25,6 +25,7 @@ bool is_multiple(const Correspondence& c) {
 
 std::vector<LayerOperation> structure_group(const LayerSymmetry& a, const LayerSymmetry& b, bool keep_mirrors) {
   std::vector<LayerOperation> g;
+  g.reserve(a.rotations.size() * b.rotations.size() + (keep_mirrors ? 0 : a.mirrors.size() * b.mirrors.size()));
   for (const IMat2& wa : a.rotations)
     for (const IMat2& wb : b.rotations) g.push_back({wa, wb});
   if (!keep_mirrors)

@@ -1,39 +1,20 @@
 #include "lattice2d.h"
 
 #include <cmath>      // sqrt, fabs, round
-#include <optional>   // checked results
 #include <stdexcept>  // overflow_error
 #include <string>     // the overflow message
 #include <utility>    // swap
 
-#include "integer_lattice.h"  // hermite_reduction, lagrange_reduce: in checked integers
+#include "integer_lattice.h"  // lagrange_reduce: in checked integers
 
 namespace latticefit {
 
 double distance_modulo(Vec2 f, const Mat2& L) { return layer_sites::distance_modulo({f.x, f.y}, basis_rows(L)); }
 layer_sites::Basis2 basis_rows(const Mat2& L) { return {{{L.a, L.b}, {L.c, L.d}}}; }
 
-namespace {
-
-// The value of a checked result, or the overflow of `what` thrown.
-template <class T>
-T exact(const std::optional<T>& v, const char* what) {
-  if (!v) overflowed(what);
-  return *v;
-}
-
-}  // namespace
-
 void overflowed(const char* what) {
   throw std::overflow_error(std::string("latticefit: a supercell matrix whose ") + what +
                             " does not fit in 64-bit integers");
-}
-
-
-IMat2 hermite(const IMat2& P, IMat2* w) {
-  const auto r = exact(integer_lattice::hermite_reduction(P), "Hermite form");
-  if (w) *w = r.W;
-  return r.form;
 }
 
 IMat2 completed_basis(std::int64_t e1, std::int64_t e2) {
@@ -46,18 +27,6 @@ IMat2 completed_basis(std::int64_t e1, std::int64_t e2) {
   }
   if (r0 < 0) s0 = -s0, t0 = -t0;
   return {e1, e2, -t0, s0};
-}
-
-const std::vector<IMat2>& small_unimodular() {
-  static const std::vector<IMat2> all = [] {
-    std::vector<IMat2> w;
-    for (int e = 0; e < 81; ++e) {
-      const IMat2 m{e % 3 - 1, e / 3 % 3 - 1, e / 9 % 3 - 1, e / 27 - 1};
-      if (det(m) == 1 || det(m) == -1) w.push_back(m);
-    }
-    return w;
-  }();
-  return all;
 }
 
 IMat2 reduce(const IMat2& P, const Mat2& L, IMat2* w) {

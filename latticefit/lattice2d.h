@@ -4,9 +4,9 @@
 // lattice points of a disc.
 #pragma once
 
+#include <array>    // the small unimodular matrices
 #include <cmath>    // sqrt, ceil, floor, fmax
 #include <cstdint>  // int64_t
-#include <vector>   // the small unimodular matrices
 
 #include "integer_lattice.h"  // IMat2, determinant, product: checked 64-bit arithmetic
 #include "layer_sites.h"      // Basis2, distance_modulo
@@ -73,8 +73,14 @@ inline Mat2 apply(const IMat2& P, const Mat2& L) {
 
 // The unimodular row operations W that bring P (det != 0) to its Hermite
 // normal form H = W P = [[a, b], [0, d]], a > 0, 0 <= b < d; for det P > 0,
-// det W = 1. Returns H and sets *w to W when w is given.
-IMat2 hermite(const IMat2& P, IMat2* w = nullptr);
+// det W = 1. Returns H and sets *w to W when w is given (integer_lattice's,
+// inline as the few above: merging takes millions).
+inline IMat2 hermite(const IMat2& P, IMat2* w = nullptr) {
+  const auto r = integer_lattice::hermite_reduction(P);
+  if (!r) overflowed("Hermite form");
+  if (w) *w = r->W;
+  return r->form;
+}
 
 // A reduced basis of the sublattice with rows P over L, as rows over L:
 // |u1| <= |u2| and |u1 . u2| <= |u1|^2 / 2, proper (det > 0 when det P > 0),
@@ -86,11 +92,22 @@ IMat2 reduce(const IMat2& P, const Mat2& L, IMat2* w = nullptr);
 // (x, y) has e1 y - e2 x = 1.
 IMat2 completed_basis(std::int64_t e1, std::int64_t e2);
 
-// Every 2x2 matrix W with entries in {-1, 0, 1} and det W = +1 or -1. For
-// a reduced basis R (of either definition: Lagrange's or Zur's), every
-// reduced basis of its lattice is one of the W R: the vectors of the two
-// shortest lengths are combinations of R's rows with such coefficients.
-const std::vector<IMat2>& small_unimodular();
+// Every 2x2 matrix W with entries in {-1, 0, 1} and det W = +1 or -1 (40
+// of them, in the order of their entries a, b, c, d read as digits of base
+// 3, d leading), made as the program is compiled. For a reduced basis R (of
+// either definition: Lagrange's or Zur's), every reduced basis of its
+// lattice is one of the W R: the vectors of the two shortest lengths are
+// combinations of R's rows with such coefficients.
+inline constexpr std::array<IMat2, 40> kSmallUnimodular = [] {
+  std::array<IMat2, 40> all{};
+  std::size_t n = 0;
+  for (std::int64_t e = 0; e < 81; ++e) {
+    const IMat2 m{e % 3 - 1, e / 3 % 3 - 1, e / 9 % 3 - 1, e / 27 - 1};
+    const std::int64_t d = m.a * m.d - m.b * m.c;
+    if (d == 1 || d == -1) all.at(n++) = m;  // past 40: not a constant
+  }
+  return all;
+}();
 
 // Calls visit(i, j) for every lattice point i L1 + j L2 of the closed disc
 // of radius r around c (L proper, r >= 0), and perhaps for a few points a

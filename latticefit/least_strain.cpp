@@ -35,9 +35,9 @@ double row_drift(const Layer& a, const Layer& b, double max_strain) {
   return (1.0 + max_strain) * (1.0 + kLimitSlack) * (ratio - 1.0) + kRounding;
 }
 
-LeastStrain::LeastStrain(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group,
-                         MergeRules rules, std::vector<IMat2> walked)
-    : every_(a, b, lim, std::move(group), rules, std::move(walked)), drift_(row_drift(a, b, lim.max_strain)) {}
+LeastStrain::LeastStrain(const Layer& a, const Layer& b, const Limits& lim, std::shared_ptr<const MergeTables> tables,
+                         MergeRules rules)
+    : every_(a, b, lim, std::move(tables), rules), drift_(row_drift(a, b, lim.max_strain)) {}
 
 void LeastStrain::add(const Hit& h) {
   if (!collecting_) {

@@ -9,12 +9,12 @@
 
 #include <cstddef>   // size_t
 #include <limits>    // every row
+#include <memory>    // the merging tables
 #include <optional>  // the collector past the bound
 #include <vector>    // correspondences, rows
 
-#include "equivalence.h"  // LayerOperation
 #include "layer.h"        // Layer
-#include "matches.h"      // Collector, Match, MergeRules
+#include "matches.h"      // Collector, Match, MergeRules, MergeTables
 #include "search.h"       // Hit, Limits
 
 namespace latticefit {
@@ -22,8 +22,8 @@ namespace latticefit {
 class LeastStrain {
  public:
   // As Collector's.
-  LeastStrain(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group, MergeRules rules,
-              std::vector<IMat2> walked = {});
+  LeastStrain(const Layer& a, const Layer& b, const Limits& lim, std::shared_ptr<const MergeTables> tables,
+              MergeRules rules);
 
   // Takes one correspondence of the search. Throws MemoryExceeded where a
   // Collector given every correspondence so far would.

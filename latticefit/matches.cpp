@@ -25,16 +25,18 @@ IMat2 turned(const IMat2& m, bool obtuse) {
 constexpr double kTwistTie = 1e-9;
 constexpr double kStrainTie = 1e-9, kStrainFloor = 1e-12;
 
-// For each value, the number of its tie group: the values in ascending
-// order, each group opened by the smallest value not yet in one and
-// holding every value within rel * |that value| + floor of it. Groups are
-// numbered in ascending order, so comparing numbers compares values with
-// ties made equal (a strict weak order, unlike a comparison with slack).
-std::vector<std::size_t> tie_groups(const std::vector<double>& v, double rel, double floor) {
-  std::vector<std::size_t> order(v.size());
+// For each value v[k], the number of its tie group, given to set(k,
+// group): the values in ascending order, each group opened by the smallest
+// value not yet in one and holding every value within rel * |that value| +
+// floor of it. Groups are numbered in ascending order, so comparing numbers
+// compares values with ties made equal (a strict weak order, unlike a
+// comparison with slack). order: room for the values' order, kept by the
+// caller between calls.
+template <class Set>
+void tie_groups(const std::vector<double>& v, double rel, double floor, std::vector<std::size_t>& order, Set&& set) {
+  order.resize(v.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&v](std::size_t x, std::size_t y) { return v[x] < v[y]; });
-  std::vector<std::size_t> group(v.size());
   std::size_t g = 0;
   double first = 0.0;
   for (std::size_t k = 0; k < order.size(); ++k) {
@@ -43,12 +45,23 @@ std::vector<std::size_t> tie_groups(const std::vector<double>& v, double rel, do
       if (k > 0) ++g;
       first = x;
     }
-    group[order[k]] = g;
+    set(order[k], g);
   }
-  return group;
 }
 
-// Whether W R (W one of small_unimodular) is a reduced basis like the
+// The matrices of kSmallUnimodular with det 1, in its order: the bases of
+// a supercell that keep its handedness.
+constexpr std::array<IMat2, 20> kSmallProper = [] {
+  std::array<IMat2, 20> proper{};
+  std::size_t n = 0;
+  for (const IMat2& v : kSmallUnimodular)
+    if (v.a * v.d - v.b * v.c == 1) proper.at(n++) = v;  // past 20: not a constant
+  return proper;
+}();
+static_assert(kSmallProper.back().a * kSmallProper.back().d - kSmallProper.back().b * kSmallProper.back().c == 1,
+              "every entry is one of them");
+
+// Whether W R (W one of kSmallUnimodular) is a reduced basis like the
 // reduced basis R: the same two lengths, |u1 . u2| <= |u1|^2 / 2, to a
 // relative 1e-12.
 bool same_reduced(const Mat2& r, const Mat2& w) {
@@ -116,12 +129,13 @@ Real2x2 on_plane(const IMat2& w, const Mat2& basis) {
 // leading: the words compare as the keys do. False when an entry lies
 // outside [-2^15, 2^15).
 bool pack(const Key& k, std::array<std::uint64_t, 2>& out) {
-  constexpr std::int64_t kHalf = 1 << 15;
-  out = {0, 0};
-  for (std::size_t i = 0; i < k.size(); ++i) {
-    if (k[i] < -kHalf || k[i] >= kHalf) return false;
-    out[i / 4] = out[i / 4] << 16 | static_cast<std::uint64_t>(k[i] + kHalf);
-  }
+  // Each entry plus 2^15 in unsigned arithmetic: below 2^16 exactly for the
+  // entries in range, so the fields' union is below 2^16 when all are.
+  std::array<std::uint64_t, 8> f;
+  std::uint64_t all = 0;
+  for (std::size_t i = 0; i < k.size(); ++i) all |= f[i] = static_cast<std::uint64_t>(k[i]) + (std::uint64_t{1} << 15);
+  if (all >> 16 != 0) return false;
+  out = {f[0] << 48 | f[1] << 32 | f[2] << 16 | f[3], f[4] << 48 | f[5] << 32 | f[6] << 16 | f[7]};
   return true;
 }
 
@@ -136,30 +150,42 @@ tranfile::TransformationMatrix as_file(const IMat2& p) {
 }
 
 
-Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group,
-                     MergeRules rules, std::vector<IMat2> walked)
+MergeTables::MergeTables(const Layer& a, const Layer& b, std::vector<LayerOperation> ops,
+                         const std::vector<IMat2>& rotations)
+    : group(std::move(ops)), walked(moving_turns(rotations)) {
+  turns_a.reserve(group.size());
+  turn_of_op.reserve(group.size());
+  for (const LayerOperation& g : group) {
+    auto it = std::find(turns_a.begin(), turns_a.end(), g.wa);
+    if (it == turns_a.end()) it = turns_a.insert(turns_a.end(), g.wa);
+    turn_of_op.push_back(static_cast<std::size_t>(it - turns_a.begin()));
+  }
+  // A's part of a frame is that of its W_A: worked out at the first
+  // operation of each.
+  frames.resize(group.size());
+  for (std::size_t k = 0; k < group.size(); ++k) {
+    const auto first = static_cast<std::size_t>(std::find(turn_of_op.begin(), turn_of_op.end(), turn_of_op[k]) - turn_of_op.begin());
+    frames[k].a = first == k ? transposed(on_plane(group[k].wa, a.basis)) : frames[first].a;
+    frames[k].b = transposed(inverse(on_plane(group[k].wb, b.basis)));
+  }
+  turned_closed = true;
+  turned.reserve(turns_a.size() * walked.size());
+  for (const IMat2& t : turns_a)
+    for (const IMat2& w : walked) {
+      const auto it = std::find(turns_a.begin(), turns_a.end(), mul(t, w));
+      turned_closed = turned_closed && it != turns_a.end();
+      turned.push_back(static_cast<std::size_t>(it - turns_a.begin()));
+    }
+}
+
+Collector::Collector(const Layer& a, const Layer& b, const Limits& lim, std::shared_ptr<const MergeTables> tables,
+                     MergeRules rules)
     : a_(a),
       b_(b),
       lim_(lim),
-      group_(std::move(group)),
+      tables_(std::move(tables)),
       rules_(rules),
-      walked_(std::move(walked)),
-      budget_(lim.max_memory - partner_list_bytes(a, b, lim)) {
-  for (const LayerOperation& g : group_) {
-    auto it = std::find(turns_a_.begin(), turns_a_.end(), g.wa);
-    if (it == turns_a_.end()) it = turns_a_.insert(turns_a_.end(), g.wa);
-    turn_of_op_.push_back(static_cast<std::size_t>(it - turns_a_.begin()));
-  }
-  for (const LayerOperation& g : group_)
-    frames_.push_back({transposed(on_plane(g.wa, a_.basis)), transposed(inverse(on_plane(g.wb, b_.basis)))});
-  turned_closed_ = true;
-  for (const IMat2& t : turns_a_)
-    for (const IMat2& w : walked_) {
-      const auto it = std::find(turns_a_.begin(), turns_a_.end(), mul(t, w));
-      turned_closed_ = turned_closed_ && it != turns_a_.end();
-      turned_.push_back(static_cast<std::size_t>(it - turns_a_.begin()));
-    }
-}
+      budget_(lim.max_memory - partner_list_bytes(a, b, lim)) {}
 
 double Collector::kept_bytes(double classes, double keys) {
   // What the pages hold: the vectors' elements (half as many again while a
@@ -181,7 +207,7 @@ std::size_t Collector::rows() const {
 
 bool Collector::surely_within(double hits, double extra) const {
   const double classes = static_cast<double>(classes_.size()) + hits;
-  const double keys = static_cast<double>(seen_.size()) + hits * static_cast<double>(group_.size());
+  const double keys = static_cast<double>(seen_.size()) + hits * static_cast<double>(tables_->group.size());
   return kept_bytes(classes, keys) + extra <= budget_;
 }
 
@@ -194,10 +220,11 @@ double correspondence_twist(const Layer& a, const Layer& b, const Correspondence
 }
 
 bool Collector::walked(std::size_t t) const {
-  if (walked_.empty()) return true;
-  if (!turned_closed_) return smallest_of_its_turns(forms_[t], walked_);
-  for (std::size_t w = 0; w < walked_.size(); ++w)
-    if (turned_before(forms_[turned_[t * walked_.size() + w]], forms_[t])) return false;
+  const MergeTables& m = *tables_;
+  if (m.walked.empty()) return true;
+  if (!m.turned_closed) return smallest_of_its_turns(forms_[t], m.walked);
+  for (std::size_t w = 0; w < m.walked.size(); ++w)
+    if (turned_before(forms_[m.turned[t * m.walked.size() + w]], forms_[t])) return false;
   return true;
 }
 
@@ -209,18 +236,19 @@ void Collector::add(const Hit& h) {
   // of the variant (P_A W_A, P_B W_B) (rows exchanged for a mirror, which
   // changes neither the form nor the rows of B under the same operations)
   // is the form H = W P_A W_A and W P_B W_B: one form for each W_A.
-  const std::size_t turns = turns_a_.size(), ops = group_.size();
+  const MergeTables& m = *tables_;
+  const std::size_t turns = m.turns_a.size(), ops = m.group.size();
   forms_.resize(turns);
   rows_b_.resize(turns);
   for (std::size_t t = 0; t < turns; ++t) {
     IMat2 w;
-    forms_[t] = hermite(mul(h.c.pa, turns_a_[t]), &w);
+    forms_[t] = hermite(mul(h.c.pa, m.turns_a[t]), &w);
     rows_b_[t] = mul(w, h.c.pb);
   }
   keys_.resize(ops);
   order_.resize(ops);
   for (std::size_t k = 0; k < ops; ++k) {
-    const IMat2 &f = forms_[turn_of_op_[k]], r = mul(rows_b_[turn_of_op_[k]], group_[k].wb);
+    const IMat2 &f = forms_[m.turn_of_op[k]], r = mul(rows_b_[m.turn_of_op[k]], m.group[k].wb);
     keys_[k] = {f.a, f.b, f.c, f.d, r.a, r.b, r.c, r.d};
     order_[k] = k;
   }
@@ -231,11 +259,11 @@ void Collector::add(const Hit& h) {
   packed_.resize(ops);
   for (std::size_t k = 0; k < ops; ++k) packed = pack(keys_[k], packed_[k]) && packed;
   if (packed)
-    std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) {
-      return packed_[x][0] != packed_[y][0] ? packed_[x][0] < packed_[y][0] : packed_[x][1] < packed_[y][1];
+    std::sort(order_.begin(), order_.end(), [p = packed_.data()](std::size_t x, std::size_t y) {
+      return p[x][0] != p[y][0] ? p[x][0] < p[y][0] : p[x][1] < p[y][1];
     });
   else
-    std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) { return key_less(keys_[x], keys_[y]); });
+    std::sort(order_.begin(), order_.end(), [k = keys_.data()](std::size_t x, std::size_t y) { return key_less(k[x], k[y]); });
   Class cls;
   cls.key = keys_[order_.front()];
   const auto id = static_cast<std::uint32_t>(classes_.size());
@@ -247,7 +275,7 @@ void Collector::add(const Hit& h) {
   for (std::size_t v = 0; v < ops; ++v) {
     const std::size_t k = order_[v];
     if (v > 0 && !key_less(keys_[order_[v - 1]], keys_[k])) continue;  // the same key
-    if (walked_turns_[turn_of_op_[k]]) seen_.insert(keys_[k], id);
+    if (walked_turns_[m.turn_of_op[k]]) seen_.insert(keys_[k], id);
     order_[distinct++] = k;
   }
   order_.resize(distinct);
@@ -261,7 +289,7 @@ void Collector::add(const Hit& h) {
   // The twist of the variant's own correspondence (in its own basis: the
   // twists of one structure's variants differ in the last bits).
   auto show = [&](std::size_t k, bool window) {
-    const Correspondence t = transformed(h.c, group_[k]);
+    const Correspondence t = transformed(h.c, m.group[k]);
     const double tw = correspondence_twist(a_, b_, t);
     if (!window || twist_allowed(lim_, tw)) shown.push_back({tw, &keys_[k], fits_given(a_, b_, t)});
   };
@@ -274,7 +302,7 @@ void Collector::add(const Hit& h) {
     cosines_.resize(distinct);
     double most = -std::numeric_limits<double>::infinity();
     for (std::size_t v = 0; v < distinct; ++v) {
-      const Frame& frame = frames_[order_[v]];
+      const MergeTables::Frame& frame = m.frames[order_[v]];
       lattice::Deformation2 turned;
       turned.f = product(product(frame.a, f.f), frame.b);
       cosines_[v] = twist_cosine(turned);
@@ -335,8 +363,8 @@ Correspondence written_basis(const Mat2& basis_a, const Correspondence& c) {
     return std::fabs(t1 + t2 + t3 - want) > 1e-9 * (t1 + std::fabs(t2) + t3 + want);
   };
   std::optional<Choice> best;
-  for (const IMat2& v : small_unimodular()) {
-    if (det(v) != 1 || surely_other(v.a, v.b, g11) || surely_other(v.c, v.d, g22)) continue;
+  for (const IMat2& v : kSmallProper) {
+    if (surely_other(v.a, v.b, g11) || surely_other(v.c, v.d, g22)) continue;
     const IMat2 pa = mul(v, r);
     const Mat2 u = apply(pa, basis_a);
     if (!same_reduced(ur, u)) continue;
@@ -384,19 +412,25 @@ Match describe_match(const Layer& a, const Layer& b, const Correspondence& c) {
 
 void rank_matches(std::vector<Match>& matches, RankOrder order) {
   const std::size_t n = matches.size();
-  std::vector<double> strain(n), twist(n);
-  for (std::size_t k = 0; k < n; ++k) strain[k] = matches[k].strain_max, twist[k] = std::fabs(matches[k].twist_deg);
-  const std::vector<std::size_t> sg = tie_groups(strain, kStrainTie, kStrainFloor), tg = tie_groups(twist, 0.0, kTwistTie);
   struct Rank {
     std::int64_t first, second;
     std::size_t twist;
     const Match* m;
   };
   std::vector<Rank> ranks(n);
+  const bool atoms_first = order == RankOrder::atoms_first;
   for (std::size_t k = 0; k < n; ++k) {
-    const std::int64_t atoms = matches[k].atoms_a + matches[k].atoms_b, s = static_cast<std::int64_t>(sg[k]);
-    ranks[k] = order == RankOrder::atoms_first ? Rank{atoms, s, tg[k], &matches[k]} : Rank{s, atoms, tg[k], &matches[k]};
+    const std::int64_t atoms = matches[k].atoms_a + matches[k].atoms_b;
+    ranks[k] = {atoms_first ? atoms : 0, atoms_first ? 0 : atoms, 0, &matches[k]};
   }
+  std::vector<double> values(n);
+  std::vector<std::size_t> places;  // the values' order, then the row that goes to each place
+  for (std::size_t k = 0; k < n; ++k) values[k] = matches[k].strain_max;
+  tie_groups(values, kStrainTie, kStrainFloor, places, [&](std::size_t k, std::size_t g) {
+    (atoms_first ? ranks[k].second : ranks[k].first) = static_cast<std::int64_t>(g);
+  });
+  for (std::size_t k = 0; k < n; ++k) values[k] = std::fabs(matches[k].twist_deg);
+  tie_groups(values, 0.0, kTwistTie, places, [&](std::size_t k, std::size_t g) { ranks[k].twist = g; });
   std::sort(ranks.begin(), ranks.end(), [](const Rank& x, const Rank& y) {
     if (x.first != y.first) return x.first < y.first;
     if (x.second != y.second) return x.second < y.second;
@@ -405,7 +439,7 @@ void rank_matches(std::vector<Match>& matches, RankOrder order) {
   });
   // Each row moved to its place along the cycles of the permutation, in
   // place: the rows are not held twice.
-  std::vector<std::size_t> from(n);  // the row that goes to place p
+  std::vector<std::size_t>& from = places;  // the row that goes to place p
   for (std::size_t p = 0; p < n; ++p) from[p] = static_cast<std::size_t>(ranks[p].m - matches.data());
   for (std::size_t start = 0; start < n; ++start) {
     if (from[start] == start) continue;
@@ -426,7 +460,8 @@ void rank_matches(std::vector<Match>& matches, RankOrder order) {
 double settled_above(const std::vector<Match>& rows, std::size_t count) {
   std::vector<double> strain(rows.size());
   for (std::size_t k = 0; k < rows.size(); ++k) strain[k] = rows[k].strain_max;
-  const std::vector<std::size_t> sg = tie_groups(strain, kStrainTie, kStrainFloor);
+  std::vector<std::size_t> order, sg(rows.size());
+  tie_groups(strain, kStrainTie, kStrainFloor, order, [&sg](std::size_t k, std::size_t g) { sg[k] = g; });
   for (std::size_t f = 0; f < count; ++f)
     for (std::size_t k = 0; k < rows.size(); ++k) {
       if (k == f || sg[k] != sg[f] || rows[k].atoms_a + rows[k].atoms_b != rows[f].atoms_a + rows[f].atoms_b) continue;

@@ -8,6 +8,7 @@
 
 #include <array>          // the frames of the operations
 #include <cstdint>        // int64_t
+#include <memory>         // the tables shared by a pair's collectors
 #include <vector>         // rows
 
 #include "equivalence.h"  // Correspondence, Key, LayerOperation
@@ -41,14 +42,38 @@ struct MergeRules {
   bool keep_mirrors = false;  // a mirrored bilayer is a match of its own
 };
 
+// What merging looks up for each operation of the structure group, the
+// same for every search of one pair: built once for the pair and shared by
+// its collectors (fresh ones too), never changed after construction. group:
+// the operations of structure_group (only the identity pair for no merging
+// by symmetry). walked: A's rotations when the search walks only the
+// smallest of each turned set of A's sublattices (Shortcuts), so that only
+// those variants need remembering; the tables keep their moving_turns. a
+// and b: the layers as the collectors take them.
+struct MergeTables {
+  MergeTables(const Layer& a, const Layer& b, std::vector<LayerOperation> group, const std::vector<IMat2>& walked);
+  std::vector<LayerOperation> group;
+  std::vector<IMat2> walked;  // moving_turns of the rotations given
+  // F' = a F b for each operation's variant, F that of a correspondence.
+  struct Frame {
+    std::array<std::array<double, 2>, 2> a, b;
+  };
+  std::vector<Frame> frames;
+  // The group's distinct W_A, the one of each operation, and for each W_A
+  // and rotation of walked the W_A that is their product (all of them when
+  // turned_closed: the turns of a variant's sublattice of A are other
+  // variants' sublattices).
+  std::vector<IMat2> turns_a;
+  std::vector<std::size_t> turn_of_op;
+  std::vector<std::size_t> turned;
+  bool turned_closed = false;
+};
+
 class Collector {
  public:
-  // group: the operations of structure_group (only the identity pair for
-  // no merging by symmetry). walked: A's rotations when the search walks
-  // only the smallest of each turned set of A's sublattices (Shortcuts), so
-  // that only those variants need remembering.
-  Collector(const Layer& a, const Layer& b, const Limits& lim, std::vector<LayerOperation> group, MergeRules rules,
-            std::vector<IMat2> walked = {});
+  // tables: those of the layers a and b (MergeTables).
+  Collector(const Layer& a, const Layer& b, const Limits& lim, std::shared_ptr<const MergeTables> tables,
+            MergeRules rules);
 
   // Takes one correspondence of the search.
   void add(const Hit& h);
@@ -62,9 +87,9 @@ class Collector {
   // The number of correspondences taken so far (before merging).
   std::int64_t raw() const { return raw_; }
 
-  // A collector of the same layers, limits, group and rules that has taken
+  // A collector of the same layers, limits, tables and rules that has taken
   // nothing.
-  Collector fresh() const { return Collector(a_, b_, lim_, group_, rules_, walked_); }
+  Collector fresh() const { return Collector(a_, b_, lim_, tables_, rules_); }
 
   // Whether `hits` more correspondences, each a class of its own with every
   // variant's key remembered, and `extra` bytes held besides, stay within
@@ -84,27 +109,13 @@ class Collector {
     std::int64_t variants = 0;
   };
   // Whether the sublattice of A of the form forms_[t] is the one the search
-  // walks among its turns by walked_.
+  // walks among its turns by the tables' walked rotations.
   bool walked(std::size_t t) const;
   const Layer& a_;
   const Layer& b_;
   Limits lim_;
-  std::vector<LayerOperation> group_;
+  std::shared_ptr<const MergeTables> tables_;
   MergeRules rules_;
-  std::vector<IMat2> walked_;
-  // F' = a F b for each operation's variant, F that of a correspondence.
-  struct Frame {
-    std::array<std::array<double, 2>, 2> a, b;
-  };
-  std::vector<Frame> frames_;
-  // The group's distinct W_A, the one of each operation, and for each W_A
-  // and rotation of walked_ the W_A that is their product (all of them
-  // when turned_closed_: the turns of a variant's sublattice of A are
-  // other variants' sublattices).
-  std::vector<IMat2> turns_a_;
-  std::vector<std::size_t> turn_of_op_;
-  std::vector<std::size_t> turned_;
-  bool turned_closed_ = false;
   // Scratch of add, kept between calls: for each W_A the form of P_A W_A
   // and P_B under the same row operations, each operation's key and the
   // operations in order of key.

@@ -2,8 +2,9 @@
 
 #include <algorithm>  // find
 #include <cmath>     // fmax, fmin
-#include <memory>    // the search before
-#include <optional>  // a primitive cell, a lattice made exact
+#include <functional>  // cref
+#include <memory>    // the merging tables
+#include <optional>  // a primitive cell, a lattice made exact, the search before
 #include <utility>   // move
 
 #include "cell_file.h"  // InputError
@@ -32,7 +33,7 @@ constexpr double kSureShare = 0.5;
 // memory than --max-memory (the search itself stops where they do).
 void check_memory(const Options& o, const PairRun& run) {
   if (o.zsl) return;  // ZSL's test keeps few of them
-  const double group = static_cast<double>(run.group.size());
+  const double group = static_cast<double>(run.merging->group.size());
   const double classes = kSureShare * correspondence_estimate(run.a, run.b, o.limits) / group;
   // The keys remembered of a class: those whose sublattice of A is the
   // walked one of its turns (a half turn keeps every sublattice).
@@ -46,18 +47,17 @@ void check_memory(const Options& o, const PairRun& run) {
     throw cell_file::InputError(run.a.path, 0, memory_refusal(o.max_memory_text));
 }
 
-// The search within lim, each correspondence that passes ZSL's test (when
-// --zsl asks for it) handed to collect (a Collector or a LeastStrain of the
-// A rotations walked_rotations gives).
+// The search of the pair within lim (o.limits but perhaps for the strain),
+// each correspondence that passes ZSL's test (when --zsl asks for it)
+// handed to collect (a Collector or a LeastStrain of the pair's tables).
 template <class Collect>
-void search_into(const Options& o, const Layer& a, const Layer& b, const Limits& lim, const Shortcuts& shortcuts,
-                 Collect& collect) {
-  search(
-      a, b, lim,
-      [&](const Hit& h) {
-        if (!o.zsl || passes_zsl(a, b, h.c, o.zsl_tolerances)) collect.add(h);
-      },
-      shortcuts);
+void search_into(const Options& o, const PairRun& run, const Limits& lim, Collect& collect) {
+  const Layer &a = run.a, &b = run.b;
+  const auto take = [&](const Hit& h) {
+    if (!o.zsl || passes_zsl(a, b, h.c, o.zsl_tolerances)) collect.add(h);
+  };
+  // By reference: the search's function holds a pointer, not a copy on the heap.
+  search(a, b, lim, std::cref(take), run.shortcuts, run.sublattices_a ? &*run.sublattices_a : nullptr);
 }
 
 // The rotations of A whose turned sublattices the search leaves out.
@@ -65,10 +65,9 @@ std::vector<IMat2> walked_rotations(const Limits& lim, const Shortcuts& shortcut
   return shortcuts_apply(lim) ? shortcuts.a_rotations : std::vector<IMat2>{};
 }
 
-std::vector<Match> matches_within(const Options& o, const Layer& a, const Layer& b, const Limits& lim,
-                                const std::vector<LayerOperation>& group, const Shortcuts& shortcuts) {
-  Collector collect(a, b, lim, group, o.rules, walked_rotations(lim, shortcuts));
-  search_into(o, a, b, lim, shortcuts, collect);
+std::vector<Match> matches_within(const Options& o, const PairRun& run) {
+  Collector collect(run.a, run.b, o.limits, run.merging, o.rules);
+  search_into(o, run, o.limits, collect);
   return collect.ranked();
 }
 
@@ -131,19 +130,22 @@ void check_limits(const Options& o, const Layer& a, const Layer& b) {
 
 PairRun settle_pair(const Options& o, Layer a, Layer b) {
   check_limits(o, a, b);
-  PairRun run{std::move(a), std::move(b), {}, {}, {}, {}, {}};
+  PairRun run{std::move(a), std::move(b), {}, {}, {}, {}, {}, {}};
   run.sym_a = symmetrize(run.a, o);
   run.sym_b = symmetrize(run.b, o);
-  run.group = structure_group(run.sym_a, run.sym_b, o.rules.keep_mirrors);
   // Merging by symmetry finds the turned variants itself.
   if (o.symmetry) run.shortcuts = {run.sym_b.rotations.size(), run.sym_a.rotations};
+  run.merging = std::make_shared<const MergeTables>(run.a, run.b,
+                                                    structure_group(run.sym_a, run.sym_b, o.rules.keep_mirrors),
+                                                    walked_rotations(o.limits, run.shortcuts));
+  run.sublattices_a = listed_sublattices(run.a, run.b, o.limits, run.shortcuts);
   check_memory(o, run);
   return run;
 }
 
 void find_matches(const Options& o, PairRun& run, const Warn& warn) {
   try {
-    run.matches = matches_within(o, run.a, run.b, o.limits, run.group, run.shortcuts);
+    run.matches = matches_within(o, run);
   } catch (const MemoryExceeded&) {
     throw cell_file::InputError(run.a.path, 0, memory_refusal(o.max_memory_text));
   }
@@ -162,22 +164,22 @@ std::vector<Match> nearest_misses(const Options& o, const PairRun& run, std::siz
   constexpr std::size_t kEnough = 3;
   // The last search, with fewer than three rows: ranked only when its rows
   // are the answer (the next search too much work or too much to keep).
-  std::unique_ptr<LeastStrain> earlier;
+  std::optional<LeastStrain> earlier;
   auto earlier_rows = [&earlier] {
     std::vector<Match> rows = earlier ? earlier->ranked(LeastStrain::kEvery) : std::vector<Match>{};
     rank_matches(rows, RankOrder::atoms_first);
     return rows;
   };
   for (double loose = std::fmax(2.0 * o.limits.max_strain, 1e-6);; loose *= 2.0) {
-    Limits lim = o.limits;
+    Limits lim = o.limits;  // but for the strain: the pair's tables and sublattices of A hold
     lim.max_strain = std::fmin(loose, kLoosest);
     if (candidate_estimate(run.a, run.b, lim) > kMaxCandidates) return earlier_rows();  // too much work: what there is
     try {
-      LeastStrain collect(run.a, run.b, lim, run.group, o.rules, walked_rotations(lim, run.shortcuts));
-      search_into(o, run.a, run.b, lim, run.shortcuts, collect);
+      LeastStrain collect(run.a, run.b, lim, run.merging, o.rules);
+      search_into(o, run, lim, collect);
       if (collect.has_rows(kEnough) || lim.max_strain == kLoosest)
         return collect.ranked(first > kEnough ? first : kEnough);
-      earlier = std::make_unique<LeastStrain>(std::move(collect));
+      earlier.emplace(std::move(collect));
     } catch (const MemoryExceeded&) {  // too much to keep: what there is
       std::vector<Match> found = earlier_rows();
       rank_matches(found, RankOrder::strain_first);

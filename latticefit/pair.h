@@ -5,14 +5,16 @@
 #pragma once
 
 #include <functional>  // the warnings' sink
+#include <memory>      // the merging tables
+#include <optional>    // A's sublattices listed
 #include <string>      // warnings
 #include <vector>      // matches
 
 #include "layer.h"     // Layer
 #include "least_strain.h"  // LeastStrain::kEvery
-#include "matches.h"   // Match
+#include "matches.h"   // Match, MergeTables
 #include "options.h"   // Options
-#include "search.h"    // Shortcuts
+#include "search.h"    // Shortcuts, SublatticeOfA
 #include "symmetry.h"  // LayerSymmetry
 
 namespace latticefit {
@@ -38,8 +40,13 @@ void check_limits(const Options& o, const Layer& a, const Layer& b);
 struct PairRun {
   Layer a, b;                         // as the search used them (lattices made exact for their symmetry)
   LayerSymmetry sym_a, sym_b;
-  std::vector<LayerOperation> group;  // the structure group matches are merged by
   Shortcuts shortcuts;
+  // The structure group matches are merged by, with the rotations the
+  // searches within o.limits walk (those of any strain limit: the twist
+  // window decides them).
+  std::shared_ptr<const MergeTables> merging;
+  // A's sublattices that the searches walk (listed_sublattices), when few.
+  std::optional<std::vector<SublatticeOfA>> sublattices_a;
   std::vector<Match> matches;         // ranked
 };
 

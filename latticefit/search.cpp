@@ -1,9 +1,10 @@
 #include "search.h"
 
 #include <algorithm>  // sort, lower_bound, find
-#include <cmath>      // sqrt, floor, asin, fabs, fmin
+#include <cmath>      // sqrt, floor, asin, fabs, fmin, cos, sin
 #include <numeric>    // gcd
-#include <vector>     // the partner list
+#include <optional>   // sublattices listed or not
+#include <vector>     // the partner list, the sublattices listed
 
 namespace latticefit {
 namespace {
@@ -12,7 +13,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 struct Partner {
   double length;
-  double angle_deg;
+  double angle_deg;  // where the search has a twist window
   std::int64_t i, j;
   Vec2 v;
 };
@@ -36,25 +37,75 @@ double partner_bound(const Layer& a, const Limits& lim, std::int64_t n) {
   return r;
 }
 
-// The B vectors up to radius whose angle lies in [0, sector] (degrees, with
-// a slack of 1e-7 either side), sorted by length.
-std::vector<Partner> partners(const Layer& b, const Walk& walk, double radius, double sector) {
+// Whether a vector's angle lies in [0, sector] (degrees, with a slack of
+// 1e-7 either side). Of a sector up to a half turn, a vector more than 1e-6
+// radians from both edges is told by the side of each edge it lies on; its
+// angle is worked out only nearer an edge.
+class Sector {
+ public:
+  explicit Sector(double sector)
+      : sector_(sector), edge_{std::cos(sector * kPi / 180.0), std::sin(sector * kPi / 180.0)} {}
+  bool holds(Vec2 v, double len) const {
+    if (sector_ >= 360.0) return true;
+    if (sector_ <= 180.0) {
+      const double margin = 1e-6 * len, past = cross(edge_, v);  // past > 0: beyond the far edge
+      if (v.y > margin && past < -margin) return true;
+      if (v.y < -margin || past > margin) return false;
+    }
+    const double angle = angle_deg(v), turn = angle < 0.0 ? angle + 360.0 : angle;
+    return !(turn > sector_ + 1e-7 && turn < 360.0 - 1e-7);
+  }
+
+ private:
+  double sector_;
+  Vec2 edge_;  // the far edge's direction
+};
+
+// The B vectors up to radius whose angle lies in the sector, sorted by
+// length; their angles only where with_angles asks for them (else 0).
+std::vector<Partner> partners(const Layer& b, const Walk& walk, double radius, const Sector& sector, bool with_angles) {
   std::vector<Partner> list;
   walk.disc({0.0, 0.0}, radius, [&](std::int64_t i, std::int64_t j) {
     if (i == 0 && j == 0) return;
     const Vec2 v = combine(i, j, b.basis);
-    const double len = norm(v), angle = angle_deg(v);
-    const double turn = angle < 0.0 ? angle + 360.0 : angle;
-    if (sector < 360.0 && turn > sector + 1e-7 && turn < 360.0 - 1e-7) return;
-    if (len <= radius) list.push_back({len, angle, i, j, v});
+    const double len = norm(v);
+    if (!(len <= radius) || !sector.holds(v, len)) return;
+    list.push_back({len, with_angles ? angle_deg(v) : 0.0, i, j, v});
   });
   std::sort(list.begin(), list.end(), [](const Partner& x, const Partner& y) { return x.length < y.length; });
   return list;
 }
 
-// The rotations that turn some sublattice into another, one of each pair
-// w and -w (which turn every sublattice alike): the identity and the half
-// turn leave every sublattice where it is.
+// The most sublattices of A whose walk listed_sublattices keeps (96 bytes
+// each at most).
+constexpr std::int64_t kMostListed = 1024;
+
+// Walks the sublattices of A of index 1 to nmax (each as the Hermite normal
+// form [[n / d, off], [0, d]], then reduced), in order of n, d and off,
+// those that one of turns makes smaller left out where shortcut is set;
+// each to visit.
+template <class Visit>
+void walk_sublattices(const Layer& a, std::int64_t nmax, bool shortcut, const std::vector<IMat2>& turns, Visit&& visit) {
+  std::int64_t counted = 0;
+  for (std::int64_t n = 1; n <= nmax; ++n)
+    for (std::int64_t d = 1; d <= n; ++d) {
+      if (n % d != 0) continue;
+      counted += d;
+      const std::int64_t first = n / d;
+      for (std::int64_t off = 0; off < d; ++off) {
+        if (shortcut && !smallest_of_its_turns(IMat2{first, off, 0, d}, turns)) continue;
+        SublatticeOfA s;
+        s.n = n, s.counted = counted;
+        s.pa = reduce(IMat2{first, off, 0, d}, a.basis);
+        s.u1 = combine(s.pa.a, s.pa.b, a.basis), s.u2 = combine(s.pa.c, s.pa.d, a.basis);
+        s.len1 = norm(s.u1), s.len2 = norm(s.u2);
+        visit(s);
+      }
+    }
+}
+
+}  // namespace
+
 std::vector<IMat2> moving_turns(const std::vector<IMat2>& rotations) {
   std::vector<IMat2> out;
   for (const IMat2& w : rotations) {
@@ -64,8 +115,6 @@ std::vector<IMat2> moving_turns(const std::vector<IMat2>& rotations) {
   }
   return out;
 }
-
-}  // namespace
 
 void tally_searches(SearchTally* tally) { tally_of_thread = tally; }
 
@@ -151,8 +200,19 @@ double candidate_estimate(const Layer& a, const Layer& b, const Limits& lim) {
   return sublattices * (annulus / b.area + 1.0);
 }
 
+std::optional<std::vector<SublatticeOfA>> listed_sublattices(const Layer& a, const Layer& b, const Limits& lim,
+                                                             const Shortcuts& shortcuts) {
+  const std::int64_t nmax = max_index(a, b, lim);
+  if (sublattice_count(nmax) > kMostListed) return std::nullopt;
+  std::vector<SublatticeOfA> listed;
+  listed.reserve(static_cast<std::size_t>(sublattice_count(nmax)));  // those walked at most
+  walk_sublattices(a, nmax, shortcuts_apply(lim), moving_turns(shortcuts.a_rotations),
+                   [&listed](const SublatticeOfA& s) { listed.push_back(s); });
+  return listed;
+}
+
 void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found,
-            const Shortcuts& shortcuts) {
+            const Shortcuts& shortcuts, const std::vector<SublatticeOfA>* listed) {
   const std::int64_t nmax = max_index(a, b, lim);
   if (nmax < 1) return;
   const double eps = lim.max_strain;
@@ -172,60 +232,54 @@ void search(const Layer& a, const Layer& b, const Limits& lim, const std::functi
   const double sector =
       shortcut && shortcuts.b_turns > 1 ? 360.0 / static_cast<double>(shortcuts.b_turns) : 360.0;
 
-  const std::vector<IMat2> turns = moving_turns(shortcuts.a_rotations);
   const Walk walk_b(b.basis);
-  const std::vector<Partner> list = partners(b, walk_b, partner_bound(a, lim, nmax), sector);
+  const std::vector<Partner> list = partners(b, walk_b, partner_bound(a, lim, nmax), Sector(sector), window);
   if (static_cast<double>(list.capacity() * sizeof(Partner)) > lim.max_memory) throw MemoryExceeded{};
   SearchTally* const tally = tally_of_thread;
   if (tally) tally->done = 0, tally->total = sublattice_count(nmax);
-  for (std::int64_t n = 1; n <= nmax; ++n) {
-    const double area_u = static_cast<double>(n) * a.area;
-    for (std::int64_t d = 1; d <= n; ++d) {
-      if (n % d != 0) continue;
-      if (tally) tally->done.fetch_add(d, std::memory_order_relaxed);
-      const std::int64_t first = n / d;
-      for (std::int64_t off = 0; off < d; ++off) {
-        if (shortcut && !smallest_of_its_turns(IMat2{first, off, 0, d}, turns)) continue;
-        const IMat2 pa = reduce(IMat2{first, off, 0, d}, a.basis);
-        const Vec2 u1 = combine(pa.a, pa.b, a.basis), u2 = combine(pa.c, pa.d, a.basis);
-        const double len1 = norm(u1), len_u2 = norm(u2);
-        if (length_cap >= 0.0 && norm(u2) > length_cap) continue;
-        const double alpha = dot(u1, u2) / (len1 * len1), beta = cross(u1, u2) / (len1 * len1);
-        const double radius = disc_factor * area_u / len1;
-        const double angle_u = angle_deg(u1);
-        auto it = std::lower_bound(list.begin(), list.end(), len1 * lo_factor,
-                                   [](const Partner& p, double x) { return p.length < x; });
-        for (; it != list.end() && it->length <= len1 * hi_factor; ++it) {
-          if (window && std::fabs(wrap_deg(angle_u - it->angle_deg - mid)) > half) continue;
-          const Vec2 v1 = it->v;
-          const Vec2 centre{alpha * v1.x - beta * v1.y, alpha * v1.y + beta * v1.x};
-          walk_b.disc(centre, radius, [&](std::int64_t i, std::int64_t j) {
-            const IMat2 pb{it->i, it->j, i, j};
-            const std::int64_t db = det(pb);
-            if (db <= 0 || static_cast<double>(db) * b.area > area_cap) return;
-            if (lim.max_atoms >= 0 && a.atoms * n + b.atoms * db > lim.max_atoms) return;
-            const Vec2 v2 = combine(i, j, b.basis);
-            // F stretches every vector by a factor within its singular values.
-            const double len2 = norm(v2);
-            if (!(len2 * lo2 <= len_u2 && len_u2 <= len2 * hi2)) return;
-            if (length_cap >= 0.0 && (it->length > length_cap || len2 > length_cap)) return;
-            Hit h;
-            h.u = {u1.x, u1.y, u2.x, u2.y};
-            h.v = {v1.x, v1.y, v2.x, v2.y};
-            const lattice::Deformation2 f = deformation(h.u, h.v);
-            h.strain = lattice::principal_strains(f);
-            if (!(h.strain.e1 <= e_hi && h.strain.e2 >= e_lo)) return;
-            if (lim.twist_window) {  // else no one asks for the twist
-              h.strain.rotation_degrees = twist_deg(f);
-              if (!twist_allowed(lim, h.strain.rotation_degrees)) return;
-            }
-            h.c = {pa, pb};
-            found(h);
-          });
+  // The last block walked (d = n = nmax) counts every sublattice, and its
+  // [[1, 0], [0, nmax]] is always walked: the tally ends at the total.
+  auto pair_up = [&](const SublatticeOfA& s) {
+    if (tally) tally->done.store(s.counted, std::memory_order_relaxed);
+    const IMat2& pa = s.pa;
+    const Vec2 u1 = s.u1, u2 = s.u2;
+    const double len1 = s.len1, len_u2 = s.len2;
+    if (length_cap >= 0.0 && len_u2 > length_cap) return;
+    const double alpha = dot(u1, u2) / (len1 * len1), beta = cross(u1, u2) / (len1 * len1);
+    const double radius = disc_factor * (static_cast<double>(s.n) * a.area) / len1;
+    const double angle_u = window ? angle_deg(u1) : 0.0;
+    auto it = std::lower_bound(list.begin(), list.end(), len1 * lo_factor,
+                               [](const Partner& p, double x) { return p.length < x; });
+    for (; it != list.end() && it->length <= len1 * hi_factor; ++it) {
+      if (window && std::fabs(wrap_deg(angle_u - it->angle_deg - mid)) > half) continue;
+      const Vec2 v1 = it->v;
+      const Vec2 centre{alpha * v1.x - beta * v1.y, alpha * v1.y + beta * v1.x};
+      walk_b.disc(centre, radius, [&](std::int64_t i, std::int64_t j) {
+        const IMat2 pb{it->i, it->j, i, j};
+        const std::int64_t db = det(pb);
+        if (db <= 0 || static_cast<double>(db) * b.area > area_cap) return;
+        if (lim.max_atoms >= 0 && a.atoms * s.n + b.atoms * db > lim.max_atoms) return;
+        const Vec2 v2 = combine(i, j, b.basis);
+        // F stretches every vector by a factor within its singular values.
+        const double len2 = norm(v2);
+        if (!(len2 * lo2 <= len_u2 && len_u2 <= len2 * hi2)) return;
+        if (length_cap >= 0.0 && (it->length > length_cap || len2 > length_cap)) return;
+        const Mat2 u{u1.x, u1.y, u2.x, u2.y}, v{v1.x, v1.y, v2.x, v2.y};
+        const lattice::Deformation2 f = deformation(u, v);
+        lattice::Strain2 strain = lattice::principal_strains(f);
+        if (!(strain.e1 <= e_hi && strain.e2 >= e_lo)) return;
+        if (lim.twist_window) {  // else no one asks for the twist
+          strain.rotation_degrees = twist_deg(f);
+          if (!twist_allowed(lim, strain.rotation_degrees)) return;
         }
-      }
+        found(Hit{{pa, pb}, u, v, strain});
+      });
     }
-  }
+  };
+  if (listed)
+    for (const SublatticeOfA& s : *listed) pair_up(s);
+  else
+    walk_sublattices(a, nmax, shortcut, moving_turns(shortcuts.a_rotations), pair_up);
 }
 
 }  // namespace latticefit

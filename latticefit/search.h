@@ -7,6 +7,7 @@
 #include <atomic>      // the tally of a search
 #include <cstdint>     // int64_t
 #include <functional>  // the visitor of matches
+#include <optional>    // sublattices listed or not
 #include <vector>      // rotations
 
 #include "equivalence.h"  // Correspondence
@@ -77,6 +78,13 @@ struct Shortcuts {
   std::vector<IMat2> a_rotations;
 };
 
+// The rotations among these (rows over A's vectors) that turn some
+// sublattice into another, one of each pair w and -w (which turn every
+// sublattice alike): the identity and the half turn leave every sublattice
+// where it is. smallest_of_its_turns gives the same answer with these as
+// with all of them.
+std::vector<IMat2> moving_turns(const std::vector<IMat2>& rotations);
+
 // Whether the sublattice with Hermite normal form h is the one the search
 // walks among those the rotations (rows over A's vectors) make of it: no
 // rotation gives a smaller form.
@@ -100,11 +108,33 @@ struct SearchTally {
 // (nullptr: none).
 void tally_searches(SearchTally* tally);
 
+// A sublattice of A as the search pairs it: its index, its rows P_A (a
+// reduced basis) and their vectors with their lengths, and the sublattices
+// the walk has counted up to it (SearchTally::done).
+struct SublatticeOfA {
+  std::int64_t n = 0;
+  IMat2 pa;
+  Vec2 u1, u2;
+  double len1 = 0.0, len2 = 0.0;
+  std::int64_t counted = 0;
+};
+
+// The sublattices of A that a search within lim walks, in its order and
+// without those the shortcuts leave out: the same at every strain limit.
+// Listed when the walk is short (1024 sublattices at most), so that the
+// searches of a pair at several strain limits (the nearest misses) pair
+// them without walking A again; nothing for a longer walk, which each
+// search takes itself.
+std::optional<std::vector<SublatticeOfA>> listed_sublattices(const Layer& a, const Layer& b, const Limits& lim,
+                                                             const Shortcuts& shortcuts);
+
 // Every correspondence within the limits, once per sublattice pair and
 // pairing of rows (but for those the shortcuts leave out). Throws
 // MemoryExceeded when the partner list alone would pass lim.max_memory.
+// listed: what listed_sublattices gives for these layers, shortcuts and
+// limits (any strain limit), or nullptr to walk A's sublattices.
 void search(const Layer& a, const Layer& b, const Limits& lim, const std::function<void(const Hit&)>& found,
-            const Shortcuts& shortcuts = Shortcuts{});
+            const Shortcuts& shortcuts = Shortcuts{}, const std::vector<SublatticeOfA>* listed = nullptr);
 
 // Whether a twist lies in the window of the limits.
 bool twist_allowed(const Limits& lim, double twist_deg);

@@ -14,32 +14,48 @@ layer_sites::Frac2 times(layer_sites::Frac2 f, const IMat2& W) {
           f[0] * static_cast<double>(W.b) + f[1] * static_cast<double>(W.d)};
 }
 
-// Whether some translation makes W a symmetry: every translation taking the
-// first atom of the rarest species onto an atom of that species is tried.
-bool is_symmetry(const Layer& layer, const layer_sites::SiteIndex& index, const IMat2& W, double tol) {
-  if (layer.sites.empty()) return true;
-  std::vector<int> count(layer.cell.species.size(), 0);
-  for (const Atom& a : layer.sites) ++count[static_cast<std::size_t>(a.species)];
-  int rare = 0;
-  for (std::size_t s = 0; s < count.size(); ++s)
-    if (count[s] > 0 && (count[static_cast<std::size_t>(rare)] == 0 || count[s] < count[static_cast<std::size_t>(rare)]))
-      rare = static_cast<int>(s);
-  const Atom* first = nullptr;
-  for (const Atom& a : layer.sites)
-    if (a.species == rare) {
-      first = &a;
-      break;
-    }
-  // Every atom moved by W; then whether a translation takes them onto atoms.
-  std::vector<Atom> moved = layer.sites;
-  for (Atom& a : moved) a.frac = times(a.frac, W);
-  const layer_sites::Frac2 m = times(first->frac, W);
-  for (const Atom& b : layer.sites) {
-    if (b.species != rare || std::fabs(b.height - first->height) > tol) continue;
-    if (index.lands(moved, {b.frac[0] - m[0], b.frac[1] - m[1]})) return true;
+// Whether some translation makes an operation W a symmetry of a layer: every
+// translation taking the first atom of the rarest species onto an atom of
+// that species is tried. The atoms moved are kept between the tests of one
+// layer's candidates.
+class SymmetryTest {
+ public:
+  SymmetryTest(const Layer& layer, double tol)
+      : layer_(layer), index_(layer.sites, basis_rows(layer.basis), tol), tol_(tol) {
+    if (layer.sites.empty()) return;
+    std::vector<int> count(layer.cell.species.size(), 0);
+    for (const Atom& a : layer.sites) ++count[static_cast<std::size_t>(a.species)];
+    for (std::size_t s = 0; s < count.size(); ++s)
+      if (count[s] > 0 && (count[static_cast<std::size_t>(rare_)] == 0 || count[s] < count[static_cast<std::size_t>(rare_)]))
+        rare_ = static_cast<int>(s);
+    for (const Atom& a : layer.sites)
+      if (a.species == rare_) {
+        first_ = &a;
+        break;
+      }
+    moved_ = layer.sites;
   }
-  return false;
-}
+
+  bool holds(const IMat2& W) {
+    if (layer_.sites.empty()) return true;
+    // Every atom moved by W; then whether a translation takes them onto atoms.
+    for (std::size_t k = 0; k < moved_.size(); ++k) moved_[k].frac = times(layer_.sites[k].frac, W);
+    const layer_sites::Frac2 m = times(first_->frac, W);
+    for (const Atom& b : layer_.sites) {
+      if (b.species != rare_ || std::fabs(b.height - first_->height) > tol_) continue;
+      if (index_.lands(moved_, {b.frac[0] - m[0], b.frac[1] - m[1]})) return true;
+    }
+    return false;
+  }
+
+ private:
+  const Layer& layer_;
+  layer_sites::SiteIndex index_;
+  double tol_;
+  int rare_ = 0;
+  const Atom* first_ = nullptr;
+  std::vector<Atom> moved_;
+};
 
 // Whether the rotation (det W = 1) or reflection (det W = -1) of the plane
 // that fits vectors 1 and 2 onto the rows of W L best (least squares) takes
@@ -129,6 +145,7 @@ LayerSymmetry find_symmetry(const Layer& layer, double symprec, bool only_identi
     std::array<std::int64_t, 4> order;  // (j, i) of row 1, then of row 2: the order of the operations found
   };
   std::vector<Candidate> found;
+  found.reserve(16);  // a lattice of the plane keeps 12 operations at most
   const double lo = n1 - symprec > 0.0 ? n1 - symprec : 0.0;
   Walk(L).annulus(lo, n1 + symprec, [&](std::int64_t i1, std::int64_t j1) {
     if (!of_length(i1, j1, n1) || std::gcd(i1, j1) != 1) return;
@@ -168,9 +185,10 @@ LayerSymmetry find_symmetry(const Layer& layer, double symprec, bool only_identi
   std::sort(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) { return x.order < y.order; });
   found.erase(std::unique(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) { return x.order == y.order; }),
               found.end());
-  const layer_sites::SiteIndex index(layer.sites, basis_rows(layer.basis), symprec);
+  SymmetryTest test(layer, symprec);
+  sym.rotations.reserve(found.size() + 1), sym.mirrors.reserve(found.size());
   for (const Candidate& c : found) {
-    if (!is_symmetry(layer, index, c.w, symprec)) continue;
+    if (!test.holds(c.w)) continue;
     (det(c.w) == 1 ? sym.rotations : sym.mirrors).push_back(c.w);
   }
   return sym;

@@ -48,7 +48,7 @@ bool passes_zsl(const Layer& a, const Layer& b, const Correspondence& c, const Z
     rb.c = -rb.c, rb.d = -rb.d;
     ra.c = -ra.c, ra.d = -ra.d;
   }
-  for (const IMat2& v : small_unimodular()) {
+  for (const IMat2& v : kSmallUnimodular) {
     const IMat2 pb = mul(v, rb);
     if (!zur_reduced(pb, b.basis)) continue;
     const IMat2 pa = mul(v, ra);

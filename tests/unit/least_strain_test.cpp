@@ -91,12 +91,11 @@ TEST(NearestMisses, FirstRowsAreThoseOfEveryMiss) {
   }
 }
 
-// The search of a settled pair within lim into a LeastStrain.
+// The search of a settled pair within lim (o.limits but for the strain) into
+// a LeastStrain.
 latticefit::LeastStrain searched(const latticefit::Options& o, const latticefit::PairRun& run,
                                  const latticefit::Limits& lim) {
-  const std::vector<latticefit::IMat2> walked =
-      latticefit::shortcuts_apply(lim) ? run.shortcuts.a_rotations : std::vector<latticefit::IMat2>{};
-  latticefit::LeastStrain collect(run.a, run.b, lim, run.group, o.rules, walked);
+  latticefit::LeastStrain collect(run.a, run.b, lim, run.merging, o.rules);
   latticefit::search(run.a, run.b, lim, [&](const latticefit::Hit& h) { collect.add(h); }, run.shortcuts);
   return collect;
 }
@@ -145,7 +144,7 @@ TEST(NearestMisses, TooMuchToKeepGivesTheRowsOfTheSearchBefore) {
   const double held = 2.0;
   latticefit::Options bounded = o;
   bounded.limits.max_memory = latticefit::partner_list_bytes(run.a, run.b, at) +
-                              latticefit::Collector::kept_bytes(held, held * static_cast<double>(run.group.size())) +
+                              latticefit::Collector::kept_bytes(held, held * static_cast<double>(run.merging->group.size())) +
                               held * sizeof(latticefit::Hit);
 
   ASSERT_EQ(latticefit::nearest_misses(o, run, 3).size(), 3u);

@@ -4,7 +4,10 @@
 // two equal hexagonal or square layers are the closed-form families.
 #include <gtest/gtest.h>
 
+#include <algorithm>  // find, sort
+#include <array>
 #include <cmath>   // cos, acos, fmod
+#include <memory>
 #include <numeric>  // gcd
 #include <set>
 #include <string>
@@ -13,6 +16,8 @@
 #include "equivalence.h"
 #include "layer_fixtures.h"
 #include "matches.h"
+#include "options.h"
+#include "pair.h"
 #include "search.h"
 #include "symmetry.h"
 
@@ -40,7 +45,9 @@ std::vector<Match> run(const Layer& a, const Layer& b, const Limits& lim, bool s
   const auto sa = latticefit::find_symmetry(a, 0.01, false), sb = latticefit::find_symmetry(b, 0.01, false);
   latticefit::Shortcuts cut;
   if (shortcuts) cut = {sb.rotations.size(), sa.rotations};
-  latticefit::Collector collect(a, b, lim, latticefit::structure_group(sa, sb, false), {}, cut.a_rotations);
+  latticefit::Collector collect(
+      a, b, lim, std::make_shared<const latticefit::MergeTables>(a, b, latticefit::structure_group(sa, sb, false), cut.a_rotations),
+      {});
   latticefit::search(a, b, lim, [&](const latticefit::Hit& h) { collect.add(h); }, cut);
   return collect.ranked();
 }
@@ -102,6 +109,145 @@ TEST(Search, EveryTwistPicksTheRepresentativeAWindowOfEveryTwistPicks) {
       EXPECT_EQ(fast[k].c.pb, each[k].c.pb);
       EXPECT_EQ(fast[k].twist_deg, each[k].twist_deg);
     }
+  }
+}
+
+// Every correspondence a search finds, in the order it finds them.
+struct Found {
+  latticefit::IMat2 pa, pb;
+  double e1, e2, twist;
+  friend bool operator==(const Found&, const Found&) = default;
+};
+std::vector<Found> found_by(const Layer& a, const Layer& b, const Limits& lim, const latticefit::Shortcuts& cut,
+                            const std::vector<latticefit::SublatticeOfA>* listed) {
+  std::vector<Found> out;
+  latticefit::search(
+      a, b, lim,
+      [&](const latticefit::Hit& h) {
+        out.push_back({h.c.pa, h.c.pb, h.strain.e1, h.strain.e2, h.strain.rotation_degrees});
+      },
+      cut, listed);
+  return out;
+}
+
+// A's sublattices listed once pair up as the walk of each search does, at
+// every strain limit (the nearest misses' searches), with or without the
+// shortcuts, a twist window or the limits on atoms and lengths; the tally
+// of a listed search ends at every sublattice as a walk's does. A walk too
+// long to hold is not listed.
+TEST(Search, ListedSublatticesPairUpAsTheWalkDoes) {
+  struct Row {
+    const char* what;
+    Layer a, b;
+    double area;
+    bool shortcuts = true, window = false;
+    std::int64_t max_atoms = -1;
+    double max_length = -1.0;
+  } rows[] = {
+      {"graphene / MoS2", graphene(), mos2(), 60.0},
+      {"graphene / MoS2, every sublattice walked", graphene(), mos2(), 60.0, false},
+      {"MoS2 / graphene, twists 5 to 40", mos2(), graphene(), 80.0, false, true},
+      {"graphene / hBN, at most 40 atoms", graphene(), hbn(), 120.0, true, false, 40},
+      {"rectangles, vectors up to 9 Ang", rectangle(3.31, 4.38), rectangle(2.46, 4.26), 100.0, true, false, -1, 9.0},
+      {"oblique / graphene", oblique(), graphene(), 40.0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const auto sa = latticefit::find_symmetry(r.a, 0.01, false), sb = latticefit::find_symmetry(r.b, 0.01, false);
+    latticefit::Shortcuts cut;
+    if (r.shortcuts) cut = {sb.rotations.size(), sa.rotations};
+    Limits lim;
+    lim.max_area = r.area, lim.max_atoms = r.max_atoms, lim.max_length = r.max_length;
+    lim.twist_window = r.window, lim.twist_lo = 5.0, lim.twist_hi = 40.0;
+    const auto listed = latticefit::listed_sublattices(r.a, r.b, lim, cut);
+    ASSERT_TRUE(listed);
+    for (const double strain : {0.01, 0.05, 0.2, 0.4}) {
+      SCOPED_TRACE(strain);
+      lim.max_strain = strain;
+      latticefit::SearchTally walked, paired;
+      latticefit::tally_searches(&walked);
+      const std::vector<Found> walk = found_by(r.a, r.b, lim, cut, nullptr);
+      latticefit::tally_searches(&paired);
+      const std::vector<Found> from_list = found_by(r.a, r.b, lim, cut, &*listed);
+      latticefit::tally_searches(nullptr);
+      EXPECT_TRUE(strain < 0.2 || !walk.empty());
+      EXPECT_EQ(from_list, walk);
+      EXPECT_EQ(paired.done.load(), walked.done.load());
+      EXPECT_EQ(paired.done.load(), paired.total.load());
+    }
+  }
+  Limits wide;
+  wide.max_area = 4000.0;
+  EXPECT_FALSE(latticefit::listed_sublattices(graphene(), mos2(), wide, latticefit::Shortcuts{}));
+}
+
+// With B's k-fold turns, B's first vectors come from one sector of 360/k
+// degrees (a 1e-7 degree slack either side): the correspondences of the
+// whole search whose first vector of B lies there, no more and no fewer.
+TEST(Search, BsTurnsTakeTheFirstVectorsOfOneSector) {
+  struct Row {
+    const char* what;
+    Layer a, b;
+    std::size_t turns;
+  } rows[] = {
+      {"graphene / MoS2, 3-fold", graphene(), mos2(), 3},
+      {"MoS2 / graphene, 6-fold", mos2(), graphene(), 6},
+      {"graphene / rectangle, 2-fold", graphene(), rectangle(3.1, 3.3), 2},
+      {"graphene / square, 4-fold", graphene(), rectangle(3.0, 3.0), 4},
+  };
+  auto ordered = [](std::vector<Found> v) {
+    std::sort(v.begin(), v.end(), [](const Found& x, const Found& y) {
+      const auto key = [](const Found& f) {
+        return std::array<std::int64_t, 8>{f.pa.a, f.pa.b, f.pa.c, f.pa.d, f.pb.a, f.pb.b, f.pb.c, f.pb.d};
+      };
+      return key(x) < key(y);
+    });
+    return v;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Limits lim;
+    lim.max_area = 150.0;
+    const double sector = 360.0 / static_cast<double>(r.turns);
+    std::vector<Found> within;
+    for (const Found& f : found_by(r.a, r.b, lim, latticefit::Shortcuts{}, nullptr)) {
+      const latticefit::Vec2 v = latticefit::combine(f.pb.a, f.pb.b, r.b.basis);
+      double turn = std::atan2(v.y, v.x) * 180.0 / 3.14159265358979323846;
+      if (turn < 0.0) turn += 360.0;
+      if (turn <= sector + 1e-7 || turn >= 360.0 - 1e-7) within.push_back(f);
+    }
+    const std::vector<Found> cut = found_by(r.a, r.b, lim, latticefit::Shortcuts{r.turns, {}}, nullptr);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(ordered(cut), ordered(within));
+  }
+}
+
+// A pair matched within a twist window walks every sublattice of A, so its
+// merging remembers every variant: each match is one row, and a match of
+// every twist.
+TEST(Search, APairInATwistWindowKeepsEachMatchOnce) {
+  struct Row {
+    const char* what;
+    Layer a, b;
+    double area, strain, lo, hi;
+  } rows[] = {
+      {"graphene / MoS2, 5 to 40", graphene(), mos2(), 200.0, 0.05, 5.0, 40.0},
+      {"graphene / hBN, -10 to 10", graphene(), hbn(), 200.0, 0.04, -10.0, 10.0},
+      {"oblique / graphene, 0 to 90", oblique(), graphene(), 90.0, 0.05, 0.0, 90.0},
+  };
+  for (Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.a.path = "A", r.b.path = "B";
+    latticefit::Options every;
+    every.limits.max_area = r.area, every.limits.max_strain = r.strain;
+    latticefit::Options window = every;
+    window.limits.twist_window = true, window.limits.twist_lo = r.lo, window.limits.twist_hi = r.hi;
+    const auto warn = [](const std::string&) {};
+    const std::vector<latticefit::Key> all = keys(latticefit::match_pair(every, r.a, r.b, warn).matches);
+    const std::vector<latticefit::Key> in = keys(latticefit::match_pair(window, r.a, r.b, warn).matches);
+    ASSERT_FALSE(in.empty());
+    EXPECT_EQ(std::set<latticefit::Key>(in.begin(), in.end()).size(), in.size());
+    for (const latticefit::Key& k : in) EXPECT_NE(std::find(all.begin(), all.end(), k), all.end());
   }
 }
 
