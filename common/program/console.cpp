@@ -11,13 +11,7 @@ void print(std::string_view line) {
   textio::write_formatted(textio::kConsoleOut, text, {line});
 }
 
-void print_lines(std::string_view text) {
-  while (!text.empty()) {
-    std::size_t nl = text.find('\n');
-    print(text.substr(0, nl));
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-  }
-}
+void print_lines(std::string_view text) { textio::write_lines(textio::kConsoleOut, text); }
 
 void to_stderr(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 

@@ -173,7 +173,9 @@ Parsed parse(const Table& table, int argc, const char* const* argv) {
 }
 
 std::string help_text(const Table& t) {
-  std::string s(t.head);
+  std::string s;
+  s.reserve(t.head.size() + t.tail.size() + 160 * (t.options.size() + 2));  // rows of two lines or so
+  s += t.head;
   // The name column of a row, then its first help line at t.column (at
   // least a blank after the names); each further line starts at t.column.
   const auto help_line = [&](std::size_t from, std::string_view text) {

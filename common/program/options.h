@@ -25,7 +25,7 @@ enum class Kind { Flag, Number, Integer, Text, Word, Texts };
 // built, and nothing of it is allocated or copied when the program starts.
 class Texts {
  public:
-  static constexpr std::size_t kMost = 4;
+  static constexpr std::size_t kMost = 3;
 
   constexpr Texts() = default;
   // More than kMost texts: a table that does not compile.

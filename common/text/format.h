@@ -31,6 +31,9 @@ class Format {
   // Every edit is a plain Fw.d (no groups, no X): a statement with one item
   // per edit is one record of those fields in order.
   bool all_fixed() const { return all_fixed_; }
+  // The format is (A): a statement with one text item is that text as one
+  // record.
+  bool one_text() const { return edits_.size() == 1 && edits_[0].op == Edit::Op::A; }
 
  private:
   std::vector<Edit> edits_;

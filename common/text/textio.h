@@ -89,6 +89,10 @@ void write_formatted(int unit, const Format& fmt, std::span<const Item> items);
 // the rest blank; a record longer than the variable stops with message 66.
 void write_formatted(std::string& var, const Format& fmt, std::initializer_list<Item> items);
 
+// Each line of text as one record of a channel (the last line may lack its
+// line feed): the bytes and failures of one statement per line.
+void write_lines(int unit, std::string_view text);
+
 // One record of three Fw.d fields per row, w = width(value) for each value:
 // the bytes and failures of one write_formatted per row. Long runs are
 // rendered on several threads and written in order.
