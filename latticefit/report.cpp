@@ -2,7 +2,6 @@
 
 #include <algorithm>     // upper_bound: the power of ten below a value
 #include <array>         // rows of items
-#include <charconv>      // to_chars, from_chars: the 12-digit decimal of a value
 #include <cmath>         // fabs, isfinite, nextafter
 #include <iterator>      // begin, end
 #include <limits>        // epsilon, infinity
@@ -67,10 +66,7 @@ double shown(double v, double zero_scale) {
   if (!std::isfinite(v)) return v;
   if (std::fabs(v) <= kSnapUlps * std::numeric_limits<double>::epsilon() * zero_scale || v == 0.0) return 0.0;
   if (far_from_twelve_digits(v)) return v;
-  char buf[40];
-  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 11).ptr;
-  double y = v;
-  std::from_chars(buf, end, y);
+  const double y = textio::edit::rounded_to_digits(v, 12);
   const double ulp = std::nextafter(std::fabs(y), std::numeric_limits<double>::infinity()) - std::fabs(y);
   return std::fabs(v - y) <= kSnapUlps * ulp ? y : v;
 }

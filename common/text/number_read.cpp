@@ -94,6 +94,12 @@ bool number_prefix(std::string_view s, double& out, std::size_t& used) {
     }
     const bool stops = p == end || !(digit(*p) || *p == '.' || *p == 'e' || *p == 'E' || *p == 'd' || *p == 'D');
     if (stops && int_digits + frac_digits > 0) {
+      // Zeros that end the decimals ("2.4600000000000000") leave the value as
+      // it is: without them the integer may be small enough.
+      while (w > (std::uint64_t{1} << 53) && frac_digits > 0 && w % 10 == 0) {
+        w /= 10;
+        --frac_digits;
+      }
       if (frac_digits <= 22 && w <= (std::uint64_t{1} << 53)) {
         const double v = static_cast<double>(w) / kExact10[frac_digits];
         out = neg ? -v : v;

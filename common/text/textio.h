@@ -269,6 +269,12 @@ std::size_t fixed_length(double v, int d);
 // a precision: "0.05", "2.46", "1e-15"); "nan", "inf" or "-inf" for a value
 // that is not finite.
 void shortest(std::string& out, double v);
+
+// The double that the decimal of v rounded to `digits` significant digits
+// (1 to 17, correctly rounded, ties to even) reads back as: v itself for a
+// value that is not finite and where that decimal lies beyond the largest
+// double; worked out without the text for most values.
+double rounded_to_digits(double v, int digits);
 }  // namespace edit
 
 }  // namespace textio
