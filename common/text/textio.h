@@ -6,11 +6,12 @@
 #include <array>             // rows of three doubles
 #include <cstddef>           // size_t
 #include <cstdint>           // int32_t
-#include <functional>        // the reader of a record left by read_rows
 #include <initializer_list>  // statement item lists
 #include <span>              // item and target lists of run-time length
 #include <string>            // fixed-length texts, results
 #include <string_view>       // text items
+#include <type_traits>       // the caller's reader of a record left
+#include <utility>           // addressof
 
 #include "format.h"  // Format: a compiled format text
 
@@ -149,7 +150,21 @@ RowsRead read_triples(int unit, std::span<std::array<double, 3>> rows);
 // the reading stops there. Returns how many rows, from the first, were set
 // (rows.size() unless a leave returned false); no row after those is written.
 using TakeRecord = bool (*)(const void* context, std::string_view record, double* row);
-using LeaveRecord = std::function<bool(std::size_t)>;
+// The caller's reader of a row, a view of a callable that outlives the
+// read_rows call it is given to (a lambda written in the call): nothing is
+// copied or allocated.
+class LeaveRecord {
+ public:
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, LeaveRecord>>>
+  LeaveRecord(F&& leave)  // NOLINT: converts like the callable it views
+      : leave_(const_cast<void*>(static_cast<const void*>(std::addressof(leave)))),
+        call_([](void* f, std::size_t i) -> bool { return (*static_cast<std::remove_reference_t<F>*>(f))(i); }) {}
+  bool operator()(std::size_t i) const { return call_(leave_, i); }
+
+ private:
+  void* leave_;
+  bool (*call_)(void*, std::size_t);
+};
 std::size_t read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
                       const LeaveRecord& leave);
 
@@ -166,6 +181,10 @@ void read_record(int unit, std::string& line);
 // it is longer than `limit`, found as soon as that many characters are seen
 // without the record's end. The end of the file stops with message 24.
 bool read_whole_record(int unit, std::string& line, std::size_t limit);
+
+// The same as a view of the channel's buffer, valid until the next
+// statement or record read on that channel (empty when too long).
+bool read_whole_record(int unit, std::string_view& line, std::size_t limit);
 
 // ---- channels -----------------------------------------------------------
 
