@@ -173,7 +173,7 @@ std::string header(const std::vector<Field>& fields) {
 
 void print_rows(const Inputs& in, const std::vector<Match>& rows, std::size_t count, std::size_t written) {
   // The counts as texts right-justified in their fields: they may pass 2^31.
-  static const textio::Format row("(A5,2A8,A9,2F10.2,F10.4,6F9.4,2F9.3,F8.2,A)");
+  static constexpr textio::Format row("(A5,2A8,A9,2F10.2,F10.4,6F9.4,2F9.3,F8.2,A)");
   line(kConsoleOut,
        "    #  cells A  cells B    atoms    area A    area B     twist   strain of B on A    layer A in stack"
        "   layer B in stack     |A1|     |A2|  angle  merged  files");
@@ -213,7 +213,7 @@ std::string translations(const Layer& c, double symprec) {
 }
 
 void print_cell(const char* label, const Layer& c, const LayerSymmetry& s, double symprec) {
-  static const textio::Format values("(F13.6,F13.6,F12.4,F14.6,A)");
+  static constexpr textio::Format values("(F13.6,F13.6,F12.4,F14.6,A)");
   const std::string formula = c.given ? c.given->formula : c.formula;
   const std::int64_t atoms = c.given ? c.given->atoms : c.atoms;
   line(kConsoleOut, std::string(label) + c.path + "  " + c.cell.name + "  " + formula + ", " + std::to_string(atoms) +
@@ -262,7 +262,7 @@ std::string csv_text(const std::string& t) {
 }
 
 void write_record(int unit, std::string_view text) {
-  static const textio::Format plain("(A)");
+  static constexpr textio::Format plain("(A)");
   textio::write_formatted(unit, plain, {text});
 }
 

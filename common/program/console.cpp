@@ -7,7 +7,7 @@
 namespace console {
 
 void print(std::string_view line) {
-  static const textio::Format text("(A)");
+  static constexpr textio::Format text("(A)");
   textio::write_formatted(textio::kConsoleOut, text, {line});
 }
 

@@ -247,7 +247,7 @@ bool Arguments::has(std::string_view option) const {
 }
 
 const std::vector<std::string>& Arguments::last(std::string_view option) const {
-  static const std::vector<std::string> kNone;
+  static constexpr std::vector<std::string> kNone;
   for (auto g = given_.rbegin(); g != given_.rend(); ++g)
     if (g->option == option) return g->values;
   return kNone;
