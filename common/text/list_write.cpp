@@ -154,8 +154,10 @@ class Formatted {
           break;
         default:
           if (next_ >= items_.size()) return false;
-          rec_.append(skip_, ' ');
-          skip_ = 0;
+          if (skip_ > 0) {
+            rec_.append(skip_, ' ');
+            skip_ = 0;
+          }
           render_data(rec_, ed, items_[next_++]);
       }
     }
