@@ -32,8 +32,12 @@ std::string_view after_blanks(std::string_view record) {
 // The next word of a record from position i on (words lie between blanks,
 // tabs, carriage returns and commas), i moved past it; empty when none is
 // left.
+bool separator(char c) {
+  constexpr std::uint64_t kSeparators = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\r') | (1ULL << ',');
+  return static_cast<unsigned char>(c) <= ',' && ((kSeparators >> static_cast<unsigned char>(c)) & 1) != 0;
+}
+
 std::string_view next_word(std::string_view record, std::size_t& i) {
-  auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
   while (i < record.size() && separator(record[i])) ++i;
   const std::size_t b = i;
   while (i < record.size() && !separator(record[i])) ++i;
@@ -60,8 +64,12 @@ bool take_position(const void* context, std::string_view record, double* row) {
   poscar::Vec3 p;
   std::size_t i = 0;
   for (int t = 0; t < 3; ++t) {
-    const std::string_view w = next_word(record, i);
-    if (w.empty() || !textio::list_read::to_double(w, p[t]) || !std::isfinite(p[t])) return false;
+    // The word from i as a whole number: the grammar stops at the word's end.
+    while (i < record.size() && separator(record[i])) ++i;
+    std::size_t used = 0;
+    if (i == record.size() || !textio::list_read::number_prefix(record.substr(i), p[t], used)) return false;
+    i += used;
+    if ((i < record.size() && !separator(record[i])) || !std::isfinite(p[t])) return false;
   }
   if (rule.cartesian) p = lattice::to_fractional(p, rule.inv);
   for (int t = 0; t < 3; ++t) {

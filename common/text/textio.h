@@ -277,6 +277,12 @@ bool to_double(std::string_view s, double& out);
 
 // A 32-bit integer: optional sign and decimal digits only, in range.
 bool to_integer(std::string_view s, std::int32_t& out);
+
+// The number at the start of s, by the grammar of to_double: used is where
+// the grammar stops, which may be before the end of s (a blank, a comma, a
+// letter); the same value as to_double of s up to there. False when no
+// number starts s.
+bool number_prefix(std::string_view s, double& out, std::size_t& used);
 }  // namespace list_read
 
 namespace edit {

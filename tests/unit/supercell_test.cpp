@@ -154,6 +154,8 @@ TEST_F(CellRecords, ARefusedRecordIsReportedWithItsLine) {
     const char* what;  // after "cell.vasp, line N: "
   } defects[] = {
       {"bad number", "0.5 abc 0.25", "expected the three coordinates of atom @, found 'abc'"},
+      {"number and more", "0.5 0.25 0.125x", "expected the three coordinates of atom @, found '0.125x'"},
+      {"exponent without digits", "0.5 0.25 1e", "expected the three coordinates of atom @, found '1e'"},
       {"two values", "0.5 0.25", "expected the three coordinates of atom @, found 2 value(s)"},
       {"far outside", "0.5 2e6 0.25", "the position of atom @ lies far outside the cell"},
       {"too long", "0.5 0.25 0.125" + std::string(4100, ' ') + "x", "the record is longer than 4096 characters"},
