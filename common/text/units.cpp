@@ -195,13 +195,15 @@ std::string& cached_dir() {
   return dir;
 }
 
-std::string current_dir() {
-  if (!cached_dir().empty()) return cached_dir();
-  std::string buf(4096, '\0');
-  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
-  buf.resize(std::char_traits<char>::length(buf.c_str()));
-  cached_dir() = buf;
-  return buf;
+const std::string& current_dir() {
+  std::string& dir = cached_dir();
+  if (dir.empty()) {
+    char buf[4096];
+    static const std::string kHere = ".";
+    if (::getcwd(buf, sizeof buf) == nullptr) return kHere;
+    dir = buf;
+  }
+  return dir;
 }
 
 // Opens `path` for channel `unit` with `flags`; a refusal for access rights
@@ -588,9 +590,15 @@ struct Name {
 Name name_of(std::string_view name) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  std::string path(name);
-  std::string abs = !path.empty() && path.front() == '/' ? path : current_dir() + "/" + path;
-  return {path, abs};
+  Name n{std::string(name), {}};
+  if (!name.empty() && name.front() == '/') {
+    n.abs = n.path;
+  } else {
+    const std::string& dir = current_dir();
+    n.abs.reserve(dir.size() + 1 + name.size());
+    ((n.abs += dir) += '/') += name;
+  }
+  return n;
 }
 
 // Writes and closes what a channel is connected to, unless that is `abs`;
@@ -619,14 +627,13 @@ void open_unit(int unit, std::string_view name) {
   if (disconnect(unit, n.abs)) return;  // the same file keeps its connection
   if (n.path.empty()) fail(message::kFileNameError, unit, n.abs);
   TextUnit u;
-  u.path = n.abs;
   // An existing name that is neither a regular file nor a directory waits
   // for its first use; everything else is opened for reading and writing.
   struct stat st {};
   const bool exists = ::stat(n.path.c_str(), &st) == 0;
   const bool missing = !exists && errno == ENOENT;
   if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    u.deferred = n.path;
+    u.deferred = std::move(n.path);
     u.special = true;
   } else {
     u.fd = open_path(n.path, O_RDWR | O_CREAT, unit, n.abs);
@@ -639,7 +646,8 @@ void open_unit(int unit, std::string_view name) {
     }
     if (missing) u.size_at_open = 0;  // created by the open
   }
-  table().units[unit] = std::move(u);
+  u.path = std::move(n.abs);
+  table().units.insert_or_assign(unit, std::move(u));
 }
 
 bool open_new_unit(int unit, std::string_view name) {
@@ -655,7 +663,7 @@ bool open_new_unit(int unit, std::string_view name) {
   u.fd = fd;
   u.path = n.abs;
   u.size_at_open = 0;  // created by the open
-  table().units[unit] = std::move(u);
+  table().units.insert_or_assign(unit, std::move(u));
   return true;
 }
 
