@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "program/console.h"  // with_exit_status
+#include "program/console.h"  // kExitStatusTail
 
 namespace cellgrow {
 
@@ -25,27 +25,27 @@ its in-plane deformation. B's axes are exchanged for a crossed match.
 Options:
 )";
 
-const program::Table& option_table() {
-  static const program::Table table{
-      "cellgrow", "cellgrow 1.0", kHelpHead,
-      {
-          {"--keep-orientation", Kind::Flag, {}, {"write the lattice rows(TRAN) x lattice(CELL) as it is"}},
-          {"--pair", Kind::Flag, {}, {"the two supercells of one match, for plystak"}},
-          {"--aligned", Kind::Flag, {}, {"with --pair and diagonal matrices: B's axes in order"}},
-          {"--crossed", Kind::Flag, {}, {"with --pair and diagonal matrices: B's axes exchanged"}},
-          {.names = "--strain-on",
-           .kind = Kind::Word,
-           .value = "LAYER",
-           .help = {"with --pair: A or B takes all the strain (its", "vectors 1 and 2 become the other's), or both (the",
-                    "default: each meets the mean cell)"},
-           .words = {"A", "B", "both"},
-           .any_case = true},
-      },
-      console::with_exit_status("\n"),
-      22,
-  };
-  return table;
-}
+namespace {
+
+constexpr program::Option kOptions[] = {
+    {"--keep-orientation", Kind::Flag, {}, {"write the lattice rows(TRAN) x lattice(CELL) as it is"}},
+    {"--pair", Kind::Flag, {}, {"the two supercells of one match, for plystak"}},
+    {"--aligned", Kind::Flag, {}, {"with --pair and diagonal matrices: B's axes in order"}},
+    {"--crossed", Kind::Flag, {}, {"with --pair and diagonal matrices: B's axes exchanged"}},
+    {.names = "--strain-on",
+     .kind = Kind::Word,
+     .value = "LAYER",
+     .help = {"with --pair: A or B takes all the strain (its", "vectors 1 and 2 become the other's), or both (the",
+              "default: each meets the mean cell)"},
+     .words = {"A", "B", "both"},
+     .any_case = true},
+};
+
+constexpr program::Table kTable{"cellgrow", "cellgrow 1.0", kHelpHead, kOptions, console::kExitStatusTail, 22};
+
+}  // namespace
+
+const program::Table& option_table() { return kTable; }
 
 Options options_of(const program::Arguments& given) {
   using program::BadArgument;

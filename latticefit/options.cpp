@@ -30,89 +30,93 @@ the cells listed in LIST, the best matches of each as CSV rows.
 Limits:
 )";
 
-const program::Table& option_table() {
-  static const program::Table table{
-      "latticefit", "latticefit 1.0", kHelpHead,
-      {
-          {"--max-area", Kind::Number, "S", {"both supercells at most S square Angstrom (default 400)"}},
-          {.names = "--max-atoms", .kind = Kind::Integer, .value = "N", .help = {"both supercells together at most N atoms (default: none)"},
-           .least = 1},
-          {"--max-strain", Kind::Number, "E", {"largest principal strain of B fitted onto A (default 0.05)"}},
-          {"--twist", Kind::Text, "LO:HI", {"twist angles from LO to HI degrees only (default: all)"}},
-          {"--max-length", Kind::Number, "L", {"no supercell vector longer than L Angstrom (default: none)"}},
-          {"--max-memory",
-           Kind::Text,
-           "SIZE",
-           {"refuse limits whose matches take more than SIZE bytes", "(K, M, G, T: powers of 1024; default 2G)"}},
-          {.names = "--show", .kind = Kind::Integer, .value = "N", .help = {"rows in the table (default 20, 0 = all)"},
-           .least = 0,
-           .heading = "Output:"},
-          {.names = "--write", .kind = Kind::Integer, .value = "N", .help = {"matrix files for the first N matches (default 20, 0 = none)"},
-           .least = 0},
-          {"-o, --out", Kind::Text, "DIR", {"directory of the matrix files (default .)"}},
-          {"--overwrite", Kind::Flag, {}, {"replace the matrix files of an earlier run in DIR"}},
-          {"--csv", Kind::Text, "FILE", {"every match as CSV (\"-\": standard output)"}},
-          {"--json", Kind::Text, "FILE", {"every match as JSON (\"-\": standard output)"}},
-          {"--plot", Kind::Text, "FILE", {"every match as a marker of an SVG picture: atoms,", "mismatch and |twist|"}},
-          {.names = "--draw", .kind = Kind::Texts, .value = "N FILE",
-           .help = {"match N as an SVG picture of the stacked cell seen", "from above"}, .count = 2},
-          {.names = "--multiples",
-           .kind = Kind::Flag,
-           .help = {"also list supercells that repeat a smaller match"},
-           .heading = "Equivalence:"},
-          {"--keep-mirrors", Kind::Flag, {}, {"list mirror images of the bilayer separately"}},
-          {"--no-symmetry", Kind::Flag, {}, {"merge only identical correspondences"}},
-          {"--symprec",
-           Kind::Number,
-           "D",
-           {"judge symmetry within D Angstrom (default 0.01): an", "operation takes the lattice vectors within D of lattice",
-            "vectors and each atom within D of an atom of its species"}},
-          {"--zsl",
-           Kind::Text,
-           "LEN:ANG",
-           {"also require pymatgen's ZSL test (ratios of the reduced", "vectors' lengths within 1 +- LEN, of their angles within",
-            "1 +- ANG)"}},
-          {.names = "--batch",
-           .kind = Kind::Text,
-           .value = "LIST",
-           .help = {"every pair of the cells of LIST (one file a line, # a",
-                    "comment, paths relative to LIST's folder), the best",
-                    "matches of each pair as CSV rows; no matrix files"},
-           .heading = "Many pairs:"},
-          {"--pairs", Kind::Text, "FILE", {"only the pairs of FILE: lines 'I J' (positions in LIST", "from 1) or two names as LIST writes them"}},
-          {"--self", Kind::Flag, {}, {"each cell with itself too"}},
-          {.names = "--best", .kind = Kind::Integer, .value = "K", .help = {"the best K matches of each pair (default 3)"},
-           .least = 1},
-          {"--shard", Kind::Text, "I/N", {"only the I-th of N slices of the pairs (pairs p, from", "0, with p mod N = I - 1)"}},
-          {"--merge", Kind::Flag, {}, {"join the shard CSVs named (every shard of one run) into", "the CSV of the whole run"}},
-          {"--quiet", Kind::Flag, {}, {"no progress line on a terminal, no summary of a batch"}},
-      },
-      "\n"
-      "The search uses each layer's lattice made exact for the operations found\n"
-      "(the limits apply to it; the numbers printed are of the cells as read, as\n"
-      "cellgrow builds them), and a cell whose atoms repeat after a translation\n"
-      "that is not a lattice vector is searched as its primitive cell. The\n"
-      "matrices are over each cell as given; one whose supercell is not a\n"
-      "supercell of the cell given is written over the primitive cell instead,\n"
-      "which is written as POSCAR_primitive_A or POSCAR_primitive_B beside the\n"
-      "matrix files, and the table (and the CSV's cell_a and cell_b columns)\n"
-      "names the cell each row's matrices are over.\n"
-      "\n"
-      "A batch's CSV starts with a line '# latticefit batch: shard I/N of P pairs,\n"
-      "run ID', then the header, then for each pair of the list in order its rows:\n"
-      "pair (its position in the list of every pair, from 1), cell_a and cell_b (as\n"
-      "LIST names them), rank, every column of the CSV of one pair, and over_a and\n"
-      "over_b ('cell', or 'primitive' when the row's matrices are over the primitive\n"
-      "cell). A cell that cannot be read or a pair the limits refuse is reported on\n"
-      "one line and its pairs skipped: the batch goes on and exits 1.\n"
-      "\n"
-      "Exit status: 0 done (also when nothing matched), 1 a problem with an input or\n"
-      "output file, 2 bad arguments, 128 + N when stopped by signal N (SIGINT,\n"
-      "SIGTERM, SIGHUP), after removing its temporary files.\n",
-      21,
-  };
-  return table;
-}
+namespace {
+
+constexpr program::Option kOptions[] = {
+    {"--max-area", Kind::Number, "S", {"both supercells at most S square Angstrom (default 400)"}},
+    {.names = "--max-atoms", .kind = Kind::Integer, .value = "N", .help = {"both supercells together at most N atoms (default: none)"},
+     .least = 1},
+    {"--max-strain", Kind::Number, "E", {"largest principal strain of B fitted onto A (default 0.05)"}},
+    {"--twist", Kind::Text, "LO:HI", {"twist angles from LO to HI degrees only (default: all)"}},
+    {"--max-length", Kind::Number, "L", {"no supercell vector longer than L Angstrom (default: none)"}},
+    {"--max-memory",
+     Kind::Text,
+     "SIZE",
+     {"refuse limits whose matches take more than SIZE bytes", "(K, M, G, T: powers of 1024; default 2G)"}},
+    {.names = "--show", .kind = Kind::Integer, .value = "N", .help = {"rows in the table (default 20, 0 = all)"},
+     .least = 0,
+     .heading = "Output:"},
+    {.names = "--write", .kind = Kind::Integer, .value = "N", .help = {"matrix files for the first N matches (default 20, 0 = none)"},
+     .least = 0},
+    {"-o, --out", Kind::Text, "DIR", {"directory of the matrix files (default .)"}},
+    {"--overwrite", Kind::Flag, {}, {"replace the matrix files of an earlier run in DIR"}},
+    {"--csv", Kind::Text, "FILE", {"every match as CSV (\"-\": standard output)"}},
+    {"--json", Kind::Text, "FILE", {"every match as JSON (\"-\": standard output)"}},
+    {"--plot", Kind::Text, "FILE", {"every match as a marker of an SVG picture: atoms,", "mismatch and |twist|"}},
+    {.names = "--draw", .kind = Kind::Texts, .value = "N FILE",
+     .help = {"match N as an SVG picture of the stacked cell seen", "from above"}, .count = 2},
+    {.names = "--multiples",
+     .kind = Kind::Flag,
+     .help = {"also list supercells that repeat a smaller match"},
+     .heading = "Equivalence:"},
+    {"--keep-mirrors", Kind::Flag, {}, {"list mirror images of the bilayer separately"}},
+    {"--no-symmetry", Kind::Flag, {}, {"merge only identical correspondences"}},
+    {"--symprec",
+     Kind::Number,
+     "D",
+     {"judge symmetry within D Angstrom (default 0.01): an", "operation takes the lattice vectors within D of lattice",
+      "vectors and each atom within D of an atom of its species"}},
+    {"--zsl",
+     Kind::Text,
+     "LEN:ANG",
+     {"also require pymatgen's ZSL test (ratios of the reduced", "vectors' lengths within 1 +- LEN, of their angles within",
+      "1 +- ANG)"}},
+    {.names = "--batch",
+     .kind = Kind::Text,
+     .value = "LIST",
+     .help = {"every pair of the cells of LIST (one file a line, # a",
+              "comment, paths relative to LIST's folder), the best",
+              "matches of each pair as CSV rows; no matrix files"},
+     .heading = "Many pairs:"},
+    {"--pairs", Kind::Text, "FILE", {"only the pairs of FILE: lines 'I J' (positions in LIST", "from 1) or two names as LIST writes them"}},
+    {"--self", Kind::Flag, {}, {"each cell with itself too"}},
+    {.names = "--best", .kind = Kind::Integer, .value = "K", .help = {"the best K matches of each pair (default 3)"},
+     .least = 1},
+    {"--shard", Kind::Text, "I/N", {"only the I-th of N slices of the pairs (pairs p, from", "0, with p mod N = I - 1)"}},
+    {"--merge", Kind::Flag, {}, {"join the shard CSVs named (every shard of one run) into", "the CSV of the whole run"}},
+    {"--quiet", Kind::Flag, {}, {"no progress line on a terminal, no summary of a batch"}},
+};
+
+constexpr program::Table kTable{
+    "latticefit", "latticefit 1.0", kHelpHead, kOptions,
+    "\n"
+    "The search uses each layer's lattice made exact for the operations found\n"
+    "(the limits apply to it; the numbers printed are of the cells as read, as\n"
+    "cellgrow builds them), and a cell whose atoms repeat after a translation\n"
+    "that is not a lattice vector is searched as its primitive cell. The\n"
+    "matrices are over each cell as given; one whose supercell is not a\n"
+    "supercell of the cell given is written over the primitive cell instead,\n"
+    "which is written as POSCAR_primitive_A or POSCAR_primitive_B beside the\n"
+    "matrix files, and the table (and the CSV's cell_a and cell_b columns)\n"
+    "names the cell each row's matrices are over.\n"
+    "\n"
+    "A batch's CSV starts with a line '# latticefit batch: shard I/N of P pairs,\n"
+    "run ID', then the header, then for each pair of the list in order its rows:\n"
+    "pair (its position in the list of every pair, from 1), cell_a and cell_b (as\n"
+    "LIST names them), rank, every column of the CSV of one pair, and over_a and\n"
+    "over_b ('cell', or 'primitive' when the row's matrices are over the primitive\n"
+    "cell). A cell that cannot be read or a pair the limits refuse is reported on\n"
+    "one line and its pairs skipped: the batch goes on and exits 1.\n"
+    "\n"
+    "Exit status: 0 done (also when nothing matched), 1 a problem with an input or\n"
+    "output file, 2 bad arguments, 128 + N when stopped by signal N (SIGINT,\n"
+    "SIGTERM, SIGHUP), after removing its temporary files.\n",
+    21,
+};
+
+}  // namespace
+
+const program::Table& option_table() { return kTable; }
 
 namespace {
 
@@ -123,16 +127,10 @@ std::pair<double, double> pair_of(const std::string& option, const std::string& 
   return {program::number_value(option, text.substr(0, colon)), program::number_value(option, text.substr(colon + 1))};
 }
 
-// The long name of a row of the table ("-o, --out": "--out").
-std::string_view long_name(const program::Option& row) {
-  const std::size_t comma = row.names.rfind(' ');
-  return comma == std::string_view::npos ? row.names : row.names.substr(comma + 1);
-}
-
 // Refuses every option given but those of `kept`, which go with `mode`.
 void refuse_others(const program::Arguments& given, std::initializer_list<std::string_view> kept, const char* mode) {
   for (const program::Option& row : option_table().options) {
-    const std::string_view name = long_name(row);
+    const std::string_view name = program::long_name(row);
     if (given.has(name) && std::find(kept.begin(), kept.end(), name) == kept.end())
       throw BadArgument(std::string(name) + " does not go with " + mode);
   }

@@ -1,11 +1,11 @@
 #include "report.h"
 
-#include <algorithm>     // upper_bound: the power of ten below a value
-#include <array>         // rows of items
-#include <charconv>      // to_chars, from_chars: the 12-digit decimal of a value
-#include <cmath>         // fabs, isfinite, nextafter
-#include <iterator>      // begin, end
-#include <limits>        // epsilon, infinity
+#include <array>             // rows of items
+#include <cmath>             // fabs, isfinite, nextafter
+#include <cstdint>           // the bits of a value
+#include <cstring>           // memcpy
+#include <initializer_list>  // the parts of a line
+#include <limits>            // epsilon, infinity
 
 #include "centring.h"  // centrings as their fractions
 #include "textio.h"    // write_formatted, kConsoleOut, edit::shortest
@@ -16,6 +16,16 @@ namespace {
 using textio::kConsoleOut;
 
 void line(int unit, std::string_view text) { write_record(unit, text); }
+
+// The texts one after the other, in one allocation.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::size_t n = 0;
+  for (std::string_view p : parts) n += p.size();
+  std::string s;
+  s.reserve(n);
+  for (std::string_view p : parts) s += p;
+  return s;
+}
 
 std::string num(double v) {
   std::string s;
@@ -54,8 +64,17 @@ constexpr double kTens[22] = {1e-11 * kHigh, 1e-10 * kHigh, 1e-9 * kHigh, 1e-8 *
 bool far_from_twelve_digits(double v) {
   const double m = std::fabs(v);
   if (!(m >= kTens[0] && m < 1e11)) return false;
-  // The last power at or below m: 10^e, e = i - 11.
-  const auto i = std::upper_bound(std::begin(kTens), std::end(kTens), m) - std::begin(kTens) - 1;
+  // The last power at or below m: 10^e, e = i - 11. With e2 the binary
+  // exponent of m, floor(e2 log10 2) + 11 is i, or one more or one less
+  // (the powers are taken a little high).
+  std::uint64_t bits;
+  std::memcpy(&bits, &m, sizeof bits);
+  const int e2 = static_cast<int>(bits >> 52) - 1023;
+  int i = (e2 * 30103 - (e2 < 0 ? 99999 : 0)) / 100000 + 11;
+  if (i + 1 < 22 && m >= kTens[i + 1])
+    ++i;
+  else if (m < kTens[i])
+    --i;
   const double x = m * kExactTens[22 - i];  // 10^(11 - e)
   constexpr double kTwo52 = 4503599627370496.0;  // x + 2^52 rounds x to an integer, exactly
   return std::fabs(x - ((x + kTwo52) - kTwo52)) > 2.4e-15 * x;
@@ -67,10 +86,7 @@ double shown(double v, double zero_scale) {
   if (!std::isfinite(v)) return v;
   if (std::fabs(v) <= kSnapUlps * std::numeric_limits<double>::epsilon() * zero_scale || v == 0.0) return 0.0;
   if (far_from_twelve_digits(v)) return v;
-  char buf[40];
-  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 11).ptr;
-  double y = v;
-  std::from_chars(buf, end, y);
+  const double y = textio::edit::rounded_to_digits(v, 12);
   const double ulp = std::nextafter(std::fabs(y), std::numeric_limits<double>::infinity()) - std::fabs(y);
   return std::fabs(v - y) <= kSnapUlps * ulp ? y : v;
 }
@@ -177,7 +193,7 @@ std::string header(const std::vector<Field>& fields) {
 
 void print_rows(const Inputs& in, const std::vector<Match>& rows, std::size_t count, std::size_t written) {
   // The counts as texts right-justified in their fields: they may pass 2^31.
-  static const textio::Format row("(A5,2A8,A9,2F10.2,F10.4,6F9.4,2F9.3,F8.2,A)");
+  static constexpr textio::Format row("(A5,2A8,A9,2F10.2,F10.4,6F9.4,2F9.3,F8.2,A)");
   line(kConsoleOut,
        "    #  cells A  cells B    atoms    area A    area B     twist   strain of B on A    layer A in stack"
        "   layer B in stack     |A1|     |A2|  angle  merged  files");
@@ -217,11 +233,10 @@ std::string translations(const Layer& c, double symprec) {
 }
 
 void print_cell(const char* label, const Layer& c, const LayerSymmetry& s, double symprec) {
-  static const textio::Format values("(F13.6,F13.6,F12.4,F14.6,A)");
-  const std::string formula = c.given ? c.given->formula : c.formula;
+  static constexpr textio::Format values("(F13.6,F13.6,F12.4,F14.6,3X,A)");
+  const std::string& formula = c.given ? c.given->formula : c.formula;
   const std::int64_t atoms = c.given ? c.given->atoms : c.atoms;
-  line(kConsoleOut, std::string(label) + c.path + "  " + c.cell.name + "  " + formula + ", " + std::to_string(atoms) +
-                        " atoms");
+  line(kConsoleOut, joined({label, c.path, "  ", c.cell.name, "  ", formula, ", ", std::to_string(atoms), " atoms"}));
   if (c.given)
     line(kConsoleOut, "   reduced to its primitive cell (" + std::to_string(c.atoms) + " of " + std::to_string(atoms) +
                           " atoms; they repeat after the translation" + (c.given->centrings.size() > 1 ? "s " : " ") +
@@ -229,10 +244,9 @@ void print_cell(const char* label, const Layer& c, const LayerSymmetry& s, doubl
                           "as given where the supercell is one of its supercells, else over the primitive cell, "
                           "written as " + c.given->primitive_file);
   line(kConsoleOut, "   |1| / Ang    |2| / Ang  angle / deg  area / Ang^2   symmetry from the atoms");
-  auto show = [&](const Mat2& m, const std::string& what) {
+  auto show = [&](const Mat2& m, std::string_view what) {
     textio::write_formatted(kConsoleOut, values,
-                            {norm(row1(m)), norm(row2(m)), angle_between_deg(m), std::fabs(cross(row1(m), row2(m))),
-                             "   " + what});
+                            {norm(row1(m)), norm(row2(m)), angle_between_deg(m), std::fabs(cross(row1(m), row2(m))), what});
   };
   show(c.as_read ? *c.as_read : c.basis, describe(s));
   if (c.as_read) show(c.basis, "made exact for these operations, for the search");
@@ -266,7 +280,7 @@ std::string csv_text(const std::string& t) {
 }
 
 void write_record(int unit, std::string_view text) {
-  static const textio::Format plain("(A)");
+  static constexpr textio::Format plain("(A)");
   textio::write_formatted(unit, plain, {text});
 }
 

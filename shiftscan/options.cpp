@@ -5,7 +5,7 @@
 #include <utility>      // pair
 
 #include "output_place.h"     // outputs compared as files
-#include "program/console.h"  // with_exit_status
+#include "program/console.h"  // kExitStatusTail
 #include "textio.h"   // the number grammar
 
 namespace shiftscan {
@@ -21,35 +21,35 @@ in-plane shift of B on a grid, and writes one POSCAR per shift.
 
 )";
 
-const program::Table& option_table() {
-  static const program::Table table{
-      "shiftscan", "shiftscan 1.0", kHelpHead,
-      {
-          {"--vacuum", Kind::Number, "V", {"vacuum height (plystak's first answer)"}},
-          {"--distance", Kind::Number, "D", {"interlayer distance (plystak's second answer)"}},
-          {"--grid", Kind::Text, "N[xM]", {"points along the two edges of the shift cell", "(default 6x6, at most 100 each)"}},
-          {.names = "--over",
-           .kind = Kind::Word,
-           .value = "CELL",
-           .help = {"registry: the cell of distinct registries (the",
-                    "default with --tran); supercell: B's whole supercell"},
-           .words = {"registry", "supercell"}},
-          {.names = "--tran",
-           .kind = Kind::Texts,
-           .value = "TRAN_A TRAN_B",
-           .help = {"the matrices of the pair, to find the registry cell;", "without them the scan covers the supercell"},
-           .count = 2},
-          {"-o, --out", Kind::Text, "DIR", {"DIR/shift_<i>_<j>/POSCAR and DIR/shifts.csv", "(default shifts); DIR must not exist yet"}},
-          {"--force", Kind::Flag, {}, {"replace DIR when it holds an earlier scan"}},
-          {"--images", Kind::Text, "FILE", {"also every shift as one frame of a multi-frame", "file in the XDATCAR layout"}},
-          {"--plot", Kind::Text, "FILE", {"also the registry map, an SVG picture: the cell", "scanned, one tile per image coloured by its",
-                                          "closest A-B distance and labelled with its registry"}},
-      },
-      console::with_exit_status("\n"),
-      24,
-  };
-  return table;
-}
+namespace {
+
+constexpr program::Option kOptions[] = {
+    {"--vacuum", Kind::Number, "V", {"vacuum height (plystak's first answer)"}},
+    {"--distance", Kind::Number, "D", {"interlayer distance (plystak's second answer)"}},
+    {"--grid", Kind::Text, "N[xM]", {"points along the two edges of the shift cell", "(default 6x6, at most 100 each)"}},
+    {.names = "--over",
+     .kind = Kind::Word,
+     .value = "CELL",
+     .help = {"registry: the cell of distinct registries (the",
+              "default with --tran); supercell: B's whole supercell"},
+     .words = {"registry", "supercell"}},
+    {.names = "--tran",
+     .kind = Kind::Texts,
+     .value = "TRAN_A TRAN_B",
+     .help = {"the matrices of the pair, to find the registry cell;", "without them the scan covers the supercell"},
+     .count = 2},
+    {"-o, --out", Kind::Text, "DIR", {"DIR/shift_<i>_<j>/POSCAR and DIR/shifts.csv", "(default shifts); DIR must not exist yet"}},
+    {"--force", Kind::Flag, {}, {"replace DIR when it holds an earlier scan"}},
+    {"--images", Kind::Text, "FILE", {"also every shift as one frame of a multi-frame", "file in the XDATCAR layout"}},
+    {"--plot", Kind::Text, "FILE", {"also the registry map, an SVG picture: the cell", "scanned, one tile per image coloured by its",
+                                    "closest A-B distance and labelled with its registry"}},
+};
+
+constexpr program::Table kTable{"shiftscan", "shiftscan 1.0", kHelpHead, kOptions, console::kExitStatusTail, 24};
+
+}  // namespace
+
+const program::Table& option_table() { return kTable; }
 
 namespace {
 

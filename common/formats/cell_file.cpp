@@ -1,10 +1,12 @@
 #include "cell_file.h"
 
-#include <cmath>         // isfinite, fabs
-#include <functional>    // the one-record path for a record left
-#include <filesystem>    // existence of an input before it is opened
-#include <span>          // rows taken on many cores
-#include <string_view>   // records
+#include <sys/stat.h>  // existence of an input before it is opened
+
+#include <array>        // the words of a record of numbers
+#include <cerrno>       // a file too large for the question
+#include <cmath>        // isfinite, fabs
+#include <span>         // rows taken on many cores
+#include <string_view>  // records
 
 #include "lattice.h"  // determinant, inverse, to_fractional, mode words
 #include "textio.h"   // records, Failure, the number grammar
@@ -20,10 +22,6 @@ constexpr std::int32_t kEntryMax = 100000;
 
 std::string location(int line) { return line > 0 ? "line " + std::to_string(line) : std::string(); }
 
-
-// The next word of a record from position i on (words lie between blanks,
-// tabs, carriage returns and commas), i moved past it; empty when none is
-// left.
 // The record from its first character that is neither a blank nor a tab
 // (empty for a blank record).
 std::string_view after_blanks(std::string_view record) {
@@ -31,8 +29,15 @@ std::string_view after_blanks(std::string_view record) {
   return b == std::string_view::npos ? std::string_view() : record.substr(b);
 }
 
+// The next word of a record from position i on (words lie between blanks,
+// tabs, carriage returns and commas), i moved past it; empty when none is
+// left.
+bool separator(char c) {
+  constexpr std::uint64_t kSeparators = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\r') | (1ULL << ',');
+  return static_cast<unsigned char>(c) <= ',' && ((kSeparators >> static_cast<unsigned char>(c)) & 1) != 0;
+}
+
 std::string_view next_word(std::string_view record, std::size_t& i) {
-  auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
   while (i < record.size() && separator(record[i])) ++i;
   const std::size_t b = i;
   while (i < record.size() && !separator(record[i])) ++i;
@@ -59,8 +64,12 @@ bool take_position(const void* context, std::string_view record, double* row) {
   poscar::Vec3 p;
   std::size_t i = 0;
   for (int t = 0; t < 3; ++t) {
-    const std::string_view w = next_word(record, i);
-    if (w.empty() || !textio::list_read::to_double(w, p[t]) || !std::isfinite(p[t])) return false;
+    // The word from i as a whole number: the grammar stops at the word's end.
+    while (i < record.size() && separator(record[i])) ++i;
+    std::size_t used = 0;
+    if (i == record.size() || !textio::list_read::number_prefix(record.substr(i), p[t], used)) return false;
+    i += used;
+    if ((i < record.size() && !separator(record[i])) || !std::isfinite(p[t])) return false;
   }
   if (rule.cartesian) p = lattice::to_fractional(p, rule.inv);
   for (int t = 0; t < 3; ++t) {
@@ -70,15 +79,26 @@ bool take_position(const void* context, std::string_view record, double* row) {
   return true;
 }
 
+// The number of words of a record.
+std::size_t word_count(std::string_view record) {
+  std::size_t n = 0, i = 0;
+  while (!next_word(record, i).empty()) ++n;
+  return n;
+}
+
 // The records of one input file, in order, with the number of the last one
 // handed out.
 class Records {
  public:
   Records(int unit, const std::string& path) : unit_(unit), path_(path) {
-    std::error_code ec;
-    auto st = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(st)) throw InputError(path, 0, "no such file");
-    if (std::filesystem::is_directory(st)) throw InputError(path, 0, "is a directory, not a file");
+    // A name the system cannot find (or reach) is no file; a file too large
+    // for the question is one.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno != EOVERFLOW) throw InputError(path, 0, "no such file");
+    } else if (S_ISDIR(st.st_mode)) {
+      throw InputError(path, 0, "is a directory, not a file");
+    }
     try {
       textio::open_unit(unit, path);
       textio::rewind_unit(unit);
@@ -87,33 +107,35 @@ class Records {
     }
   }
 
-  // The next record without trailing blanks; `what` names what it should
-  // hold, for the report when the file ends first.
-  std::string next(const std::string& what) {
-    std::string buf;
-    if (!next_or_end(buf)) throw read_failure(path_, static_cast<std::size_t>(line_), textio::message::kEndOfFile, what);
-    return buf;
+  // The next record without trailing blanks and carriage returns, valid
+  // until the next record is read; `what` names what it should hold, for
+  // the report when the file ends first.
+  std::string_view next(std::string_view what) {
+    std::string_view record;
+    if (!next_or_end(record)) throw read_failure(path_, static_cast<std::size_t>(line_), textio::message::kEndOfFile, what);
+    return record;
   }
 
-  // The same into buf, or false at the end of the file.
-  bool next_or_end(std::string& buf) {
+  // The same into record, or false at the end of the file.
+  bool next_or_end(std::string_view& record) {
     ++line_;
     try {
-      if (!textio::read_whole_record(unit_, buf, kRecordMax))
+      if (!textio::read_whole_record(unit_, record, kRecordMax))
         fail("the record is longer than " + std::to_string(kRecordMax) + " characters");
     } catch (const textio::Failure& f) {
       if (f.message == textio::message::kEndOfFile) return false;
       throw read_failure(path_, static_cast<std::size_t>(line_), f.message, "");
     }
-    std::size_t end = buf.find_last_not_of(" \r");
-    buf.resize(end == std::string::npos ? 0 : end + 1);
+    const std::size_t end = record.find_last_not_of(" \r");
+    record = record.substr(0, end == std::string_view::npos ? 0 : end + 1);
     return true;
   }
 
   // The position records into rows: those that take_position takes on many
   // cores, every other one by one(i) for row i, which reads it with next.
   // The records are numbered on as one by one.
-  void positions(std::span<poscar::Vec3> rows, const PositionRule& rule, const std::function<void(std::size_t)>& one) {
+  template <class One>
+  void positions(std::span<poscar::Vec3> rows, const PositionRule& rule, const One& one) {
     const int first = line_;
     try {
       textio::read_rows(unit_, rows, take_position, &rule, [&](std::size_t i) {
@@ -136,20 +158,24 @@ class Records {
   int line_ = 0;
 };
 
-bool is_number(const std::string& w) {
+bool is_number(std::string_view w) {
   double d;
   return textio::list_read::to_double(w, d);
 }
 
-// The first n words of a record as finite numbers.
-std::vector<double> numbers(Records& rec, const std::string& record, std::size_t n, const std::string& what) {
-  auto w = words(record);
-  if (w.size() < n) rec.fail(too_few_values(what, w.size()));
-  std::vector<double> out(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!textio::list_read::to_double(w[i], out[i]))
-      rec.fail("expected " + what + ", found '" + w[i] + "'");
-    if (!std::isfinite(out[i])) rec.fail("the number '" + w[i] + "' is out of range");
+// The first n (at most 3) words of a record as finite numbers.
+std::array<double, 3> numbers(const Records& rec, std::string_view record, std::size_t n, std::string_view what) {
+  std::array<std::string_view, 3> w;
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    w[k] = next_word(record, i);
+    if (w[k].empty()) rec.fail(too_few_values(what, k));
+  }
+  std::array<double, 3> out{};
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!textio::list_read::to_double(w[k], out[k]))
+      rec.fail("expected " + std::string(what) + ", found '" + std::string(w[k]) + "'");
+    if (!std::isfinite(out[k])) rec.fail("the number '" + std::string(w[k]) + "' is out of range");
   }
   return out;
 }
@@ -164,22 +190,26 @@ InputError::InputError(const std::string& file, const std::string& where, const 
 
 std::string lattice_fault(double scale, const poscar::LatticeMatrix& L) {
   if (lattice::handedness(L) == 0) return "the three lattice vectors lie in one plane";
-  const std::string too_long = "the lattice vectors are too long: their lengths or the volume they span overflow a double";
-  const std::string too_short =
-      "the lattice vectors are too short: their lengths or the volume they span underflow a double";
-  auto out_of_range = [&](double v) { return !std::isfinite(v) ? too_long : v == 0.0 ? too_short : std::string(); };
   // The vectors as written (the programs build and turn them) and in
-  // Angstrom, with the scale factor or the volume applied.
-  auto fault = [&](const poscar::LatticeMatrix& M) {
+  // Angstrom, with the scale factor or the volume applied: the first length,
+  // or else the volume, that is not finite or is 0 (1 when there is none).
+  auto out_of_range = [](const poscar::LatticeMatrix& M) {
     for (const auto& v : M.v)
-      if (std::string why = out_of_range(lattice::length(v)); !why.empty()) return why;
-    return out_of_range(lattice::determinant(M));
+      if (const double l = lattice::length(v); !std::isfinite(l) || l == 0.0) return l;
+    const double det = lattice::determinant(M);
+    return !std::isfinite(det) || det == 0.0 ? det : 1.0;
   };
-  if (std::string why = fault(L); !why.empty()) return why;
-  const double f = lattice::length_factor(scale, L);
-  poscar::LatticeMatrix S;
-  for (int k = 0; k < 3; ++k) S.v[k] = lattice::scaled(L.v[k], f);
-  return fault(S);
+  double bad = out_of_range(L);
+  if (bad == 1.0) {
+    const double f = lattice::length_factor(scale, L);
+    poscar::LatticeMatrix S;
+    for (int k = 0; k < 3; ++k) S.v[k] = lattice::scaled(L.v[k], f);
+    bad = out_of_range(S);
+  }
+  if (!std::isfinite(bad))
+    return "the lattice vectors are too long: their lengths or the volume they span overflow a double";
+  if (bad == 0.0) return "the lattice vectors are too short: their lengths or the volume they span underflow a double";
+  return {};
 }
 
 std::string position_fault(const poscar::Vec3& p, std::size_t atom) {
@@ -188,9 +218,9 @@ std::string position_fault(const poscar::Vec3& p, std::size_t atom) {
   return {};
 }
 
-std::string species_fault(const std::string& name) {
-  const std::string element = name.substr(0, name.find_first_of("_/"));
-  if (element.empty() || element.size() > 4) return "the species name '" + name + "' is not an element symbol";
+std::string species_fault(std::string_view name) {
+  const std::string_view element = name.substr(0, name.find_first_of("_/"));
+  if (element.empty() || element.size() > 4) return "the species name '" + std::string(name) + "' is not an element symbol";
   return {};
 }
 
@@ -208,15 +238,16 @@ std::string input_error_text(const std::string& file, int line, const std::strin
   return InputError(file, line, what).what();
 }
 
-std::string too_few_values(const std::string& what, std::size_t found) {
-  return "expected " + what + ", found " + std::to_string(found) + " value(s)";
+std::string too_few_values(std::string_view what, std::size_t found) {
+  return "expected " + std::string(what) + ", found " + std::to_string(found) + " value(s)";
 }
 
 std::string atom_coordinates(std::size_t atom) { return "the three coordinates of atom " + std::to_string(atom); }
 
-InputError read_failure(const std::string& file, std::size_t line, int message, const std::string& what) {
+InputError read_failure(const std::string& file, std::size_t line, int message, std::string_view what) {
   const int at = static_cast<int>(line);
-  if (message == textio::message::kEndOfFile && !what.empty()) return InputError(file, at, "the file ends before " + what);
+  if (message == textio::message::kEndOfFile && !what.empty())
+    return InputError(file, at, "the file ends before " + std::string(what));
   return InputError(file, at, "cannot read: " + textio::message_text(message));
 }
 
@@ -230,7 +261,7 @@ std::vector<std::string> words(std::string_view record) {
 std::vector<std::string> read_records(int unit, const std::string& path) {
   Records rec(unit, path);
   std::vector<std::string> out;
-  for (std::string r; rec.next_or_end(r);) out.push_back(r);
+  for (std::string_view r; rec.next_or_end(r);) out.emplace_back(r);
   return out;
 }
 
@@ -239,61 +270,64 @@ poscar::Cell read_cell(int unit, const std::string& path) {
   poscar::Cell c;
 
   // Record 1: the name is the title's first word, as the other programs take it.
-  const std::string title = rec.next("the title record");
-  const std::string_view t = after_blanks(title);
+  const std::string_view t = after_blanks(rec.next("the title record"));
   c.name = std::string(t.substr(0, t.find_first_of(" \t,/")));
 
   c.scale = numbers(rec, rec.next("the scale factor"), 1, "the scale factor")[0];
   if (c.scale == 0.0) rec.fail("the scale factor is 0");
 
-  for (int k = 0; k < 3; ++k) {
-    std::string what = "the three components of lattice vector " + std::to_string(k + 1);
-    auto v = numbers(rec, rec.next(what), 3, what);
-    c.L.v[k] = {v[0], v[1], v[2]};
-  }
+  static constexpr std::string_view kVectors[3] = {"the three components of lattice vector 1",
+                                                   "the three components of lattice vector 2",
+                                                   "the three components of lattice vector 3"};
+  for (int k = 0; k < 3; ++k) c.L.v[k] = numbers(rec, rec.next(kVectors[k]), 3, kVectors[k]);
   if (std::string fault = lattice_fault(c.scale, c.L); !fault.empty()) rec.fail(fault);
 
   // Records 6 and 7: species names and counts.
-  auto names = words(rec.next("the species record"));
-  if (names.empty()) rec.fail("expected the species names, found an empty record");
-  if (is_number(names[0]))
-    rec.fail("expected the species names, found the number '" + names[0] + "' (a file without species record?)");
-  for (auto& n : names) {
+  const std::string_view names = rec.next("the species record");
+  std::size_t i = 0;
+  const std::string_view first = next_word(names, i);
+  if (first.empty()) rec.fail("expected the species names, found an empty record");
+  if (is_number(first))
+    rec.fail("expected the species names, found the number '" + std::string(first) +
+             "' (a file without species record?)");
+  for (std::string_view n = first; !n.empty(); n = next_word(names, i)) {
     if (std::string why = species_fault(n); !why.empty()) rec.fail(why);
-    c.species.push_back(n.substr(0, n.find_first_of("_/")));  // Mo_pv or Mo/hash: the element
+    c.species.emplace_back(n.substr(0, n.find_first_of("_/")));  // Mo_pv or Mo/hash: the element
   }
-  auto counts = words(rec.next("the counts record"));
-  if (counts.size() != names.size())
-    rec.fail("expected " + std::to_string(names.size()) + " atom count(s), one per species, found " +
-             std::to_string(counts.size()) + " value(s)");
+  const std::string_view counts = rec.next("the counts record");
+  if (const std::size_t given = word_count(counts); given != c.species.size())
+    rec.fail("expected " + std::to_string(c.species.size()) + " atom count(s), one per species, found " +
+             std::to_string(given) + " value(s)");
   long long total = 0;
-  for (auto& w : counts) {
+  i = 0;
+  c.counts.reserve(c.species.size());
+  for (std::string_view w = next_word(counts, i); !w.empty(); w = next_word(counts, i)) {
     std::int32_t n = 0;
-    if (!textio::list_read::to_integer(w, n) || n <= 0) rec.fail("expected a positive atom count, found '" + w + "'");
+    if (!textio::list_read::to_integer(w, n) || n <= 0)
+      rec.fail("expected a positive atom count, found '" + std::string(w) + "'");
     c.counts.push_back(n);
     total += n;
   }
   if (total > 1000000) rec.fail("more than 1000000 atoms in the cell");
 
   // Record 8: the coordinate mode, after an optional selective-dynamics record.
-  std::string mode = rec.next("the coordinate mode record");
+  std::string_view mode = rec.next("the coordinate mode record");
   if (lattice::is_selective(mode)) mode = rec.next("the coordinate mode record");
-  auto mw = words(mode);
-  if (!mw.empty() && is_number(mw[0]))
-    rec.fail("expected the coordinate mode (Direct or Cartesian), found the number '" + mw[0] + "'");
-  bool cartesian = lattice::is_cartesian(mode);
-  lattice::LatticeMatrix inv = lattice::inverse(c.L);
+  i = 0;
+  if (const std::string_view w = next_word(mode, i); !w.empty() && is_number(w))
+    rec.fail("expected the coordinate mode (Direct or Cartesian), found the number '" + std::string(w) + "'");
+  const bool cartesian = lattice::is_cartesian(mode);
+  const lattice::LatticeMatrix inv = lattice::inverse(c.L);
 
   // The common records on many cores; any other one through the one-record
   // path, which takes it or says what is wrong with it.
   c.frac.resize(static_cast<std::size_t>(total));
-  rec.positions(c.frac, {cartesian, inv}, [&](std::size_t i) {
-    std::string what = atom_coordinates(i + 1);
-    auto v = numbers(rec, rec.next(what), 3, what);
-    poscar::Vec3 p{v[0], v[1], v[2]};
+  rec.positions(c.frac, {cartesian, inv}, [&](std::size_t a) {
+    const std::string what = atom_coordinates(a + 1);
+    poscar::Vec3 p = numbers(rec, rec.next(what), 3, what);
     if (cartesian) p = lattice::to_fractional(p, inv);
-    if (std::string why = position_fault(p, i + 1); !why.empty()) rec.fail(why);
-    c.frac[i] = p;
+    if (std::string why = position_fault(p, a + 1); !why.empty()) rec.fail(why);
+    c.frac[a] = p;
   });
   return c;
 }
@@ -301,7 +335,7 @@ poscar::Cell read_cell(int unit, const std::string& path) {
 tranfile::TransformationMatrix read_matrix(int unit, const std::string& path) {
   Records rec(unit, path);
   tranfile::TransformationMatrix m;
-  const std::string header = rec.next("the header record");
+  const std::string_view header = rec.next("the header record");
   if (!after_blanks(header).starts_with('#'))
     rec.fail("expected the header record '" + std::string(tranfile::kHeader) + "'");
   for (int k = 0; k < 3; ++k) {

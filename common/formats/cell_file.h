@@ -29,7 +29,7 @@ class InputError : public std::runtime_error {
 std::string input_error_text(const std::string& file, int line, const std::string& what);
 
 // What a record holds too few values for: "expected WHAT, found N value(s)".
-std::string too_few_values(const std::string& what, std::size_t found);
+std::string too_few_values(std::string_view what, std::size_t found);
 
 // What the position record of atom `atom` (counted from 1) holds: "the
 // three coordinates of atom N".
@@ -39,7 +39,7 @@ std::string atom_coordinates(std::size_t atom);
 // failure `message` (textio.h): "the file ends before WHAT" at the end of
 // the file (what not empty), "cannot read: " and the message's text
 // otherwise.
-InputError read_failure(const std::string& file, std::size_t line, int message, const std::string& what);
+InputError read_failure(const std::string& file, std::size_t line, int message, std::string_view what);
 
 // The largest size of a fractional coordinate the reader takes: anything
 // farther out is a broken file, and the bound keeps the image arithmetic in
@@ -54,7 +54,7 @@ std::string position_fault(const poscar::Vec3& p, std::size_t atom);
 // The refusal of a species name that is not an element symbol (empty or
 // longer than 4 characters, after the part from "_" or "/" is cut off),
 // or empty.
-std::string species_fault(const std::string& name);
+std::string species_fault(std::string_view name);
 
 // Reads the cell file `path` on channel `unit`: the name is the title
 // record's first word (may be empty), the species the element symbols.

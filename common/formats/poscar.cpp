@@ -34,7 +34,7 @@ std::string real_format(std::initializer_list<int> widths) {
 }
 
 const textio::Format& real3() {
-  static const textio::Format f("(F16.12,F16.12,F16.12)");
+  static constexpr textio::Format f("(F16.12,F16.12,F16.12)");
   return f;
 }
 
@@ -83,12 +83,12 @@ std::size_t read_positions(int unit, Table& pos, std::int32_t n) {
 }
 
 void write_title(int unit, std::string_view name_a, std::string_view name_b) {
-  static const textio::Format f("(A6,A6)");
+  static constexpr textio::Format f("(A6,A6)");
   textio::write_formatted(unit, f, {name_a, name_b});
 }
 
 void write_scale(int unit) {
-  static const textio::Format f("(F12.8)");
+  static constexpr textio::Format f("(F12.8)");
   textio::write_formatted(unit, f, {1.0f});
 }
 
@@ -104,7 +104,7 @@ void write_vector(int unit, const Vec3& v) {
 void write_vectors(int unit, std::span<const Vec3> rows) { textio::write_real_rows(unit, rows, 12, real_width); }
 
 void write_real(int unit, double v) {
-  static const textio::Format f("(F16.12)");
+  static constexpr textio::Format f("(F16.12)");
   int w = real_width(v);
   if (w == 16) {
     textio::write_formatted(unit, f, {v});
@@ -123,7 +123,7 @@ void write_vector(int unit, float x, float y, double z) {
 }
 
 void write_species(int unit, std::span<const std::string> names) {
-  static const textio::Format five("(5(A4,2X))");
+  static constexpr textio::Format five("(5(A4,2X))");
   std::vector<textio::Item> items(names.begin(), names.end());
   if (names.size() <= 5) {
     textio::write_formatted(unit, five, items);
@@ -136,7 +136,7 @@ void write_species(int unit, std::span<const std::string> names) {
 }
 
 void write_counts(int unit, std::span<const std::int32_t> counts) {
-  static const textio::Format five("(5(I4,2X))");
+  static constexpr textio::Format five("(5(I4,2X))");
   bool narrow = true;
   for (auto c : counts)
     if (c > 9999 || c < -999) narrow = false;
@@ -157,7 +157,7 @@ void write_counts(int unit, std::span<const std::int32_t> counts) {
 }
 
 void write_mode(int unit) {
-  static const textio::Format f("(A8)");
+  static constexpr textio::Format f("(A8)");
   textio::write_formatted(unit, f, {"Direct"});
 }
 

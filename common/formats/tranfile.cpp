@@ -27,14 +27,14 @@ std::optional<FileNumber> parse_file_name(std::string_view name) {
 }
 
 void build_matrix_file_name(MatrixFileName& name, Side side, std::int32_t counter) {
-  static const textio::Format i1("(I1)"), i2("(I2)"), i3("(I3)");
+  static constexpr textio::Format i1("(I1)"), i2("(I2)"), i3("(I3)");
   const textio::Format& f = counter <= 9 ? i1 : counter <= 99 ? i2 : i3;
   textio::write_formatted(name.FORM, f, {counter});
   textio::write_list(name.NAME, {prefix(side), textio::trim(name.FORM)});
 }
 
 void write_matrix(int unit, const TransformationMatrix& m) {
-  static const textio::Format header("(A24)"), narrow("(3I4)");
+  static constexpr textio::Format header("(A24)"), narrow("(3I4)");
   std::size_t w = 4;
   for (const auto& r : m.m)
     for (std::int32_t v : r) w = std::max(w, std::to_string(v).size() + 1);
@@ -53,7 +53,7 @@ void write_matrix_file(const MatrixFileName& name, Side side, const Transformati
 }
 
 void print_side_by_side(const TransformationMatrix& a, const TransformationMatrix& b) {
-  static const textio::Format f("(I4,I4,I4,A1,I4,I4,I4)");
+  static constexpr textio::Format f("(I4,I4,I4,A1,I4,I4,I4)");
   for (int k = 0; k < 3; ++k) {
     const auto& ra = a.m[static_cast<std::size_t>(k)];
     const auto& rb = b.m[static_cast<std::size_t>(k)];

@@ -1,7 +1,9 @@
 #include "options.h"
 
-#include <algorithm>  // min
+#include <algorithm>  // min, max
+#include <array>      // the two parts of every table's rows
 #include <cmath>      // isfinite
+#include <span>       // rows
 
 #include "textio.h"  // the number grammar
 
@@ -10,35 +12,29 @@ namespace program {
 namespace {
 
 // The rows every table has after its own.
-const Option kHelp{"-h, --help", Kind::Flag, {}, {"print this help and exit"}};
-const Option kVersion{"--version", Kind::Flag, {}, {"print the version and exit"}};
+constexpr Option kEveryTable[] = {
+    {"-h, --help", Kind::Flag, {}, {"print this help and exit"}},
+    {"--version", Kind::Flag, {}, {"print the version and exit"}},
+};
+constexpr const Option* kHelp = &kEveryTable[0];
+constexpr const Option* kVersion = &kEveryTable[1];
 
-// The names of a row: "-o, --out" is -o and --out.
-std::vector<std::string_view> names_of(const Option& o) {
-  std::vector<std::string_view> names;
+// Every row, the table's and then the two of every table.
+std::array<std::span<const Option>, 2> rows_of(const Table& t) { return {t.options, kEveryTable}; }
+
+// Whether `name` is one of a row's names: "-o, --out" is -o and --out.
+bool named(const Option& o, std::string_view name) {
   std::string_view rest = o.names;
   while (!rest.empty()) {
     const std::size_t comma = rest.find(", ");
-    names.push_back(rest.substr(0, comma));
+    if (rest.substr(0, comma) == name) return true;
     rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 2);
   }
-  return names;
-}
-
-// The name an option's values are kept under: its last, long, one.
-std::string key_of(const Option& o) { return std::string(names_of(o).back()); }
-
-// Every row, the table's and the two of every table.
-std::vector<const Option*> rows_of(const Table& t) {
-  std::vector<const Option*> rows;
-  for (const Option& o : t.options) rows.push_back(&o);
-  rows.push_back(&kHelp);
-  rows.push_back(&kVersion);
-  return rows;
+  return false;
 }
 
 // The words of a list as prose: "A, B or both".
-std::string listed(const std::vector<std::string_view>& words) {
+std::string listed(const Texts& words) {
   std::string s;
   for (std::size_t k = 0; k < words.size(); ++k) {
     if (k > 0) s += k + 1 == words.size() ? " or " : ", ";
@@ -107,9 +103,9 @@ struct Parser {
   Parsed out;
 
   const Option* row_named(std::string_view name) const {
-    for (const Option* o : rows_of(table))
-      for (std::string_view n : names_of(*o))
-        if (n == name) return o;
+    for (const std::span<const Option> rows : rows_of(table))
+      for (const Option& o : rows)
+        if (named(o, name)) return &o;
     return nullptr;
   }
 
@@ -127,8 +123,8 @@ struct Parser {
     const std::string_view name = a.substr(0, eq);
     const Option* o = row_named(name);
     if (o == nullptr) unknown(name);
-    if (o == &kHelp) out.asked = Asked::Help;
-    if (o == &kVersion) out.asked = Asked::Version;
+    if (o == kHelp) out.asked = Asked::Help;
+    if (o == kVersion) out.asked = Asked::Version;
     if (out.asked != Asked::Run) return false;
     std::vector<std::string> values;
     if (eq != std::string_view::npos) {
@@ -140,9 +136,17 @@ struct Parser {
       if (i + count >= argc) refuse(missing_value(*o, name));
       for (int k = 0; k < count; ++k) values.push_back(checked(*o, name, argv[++i]));
     }
-    auto& times = out.arguments.given_[key_of(*o)];
-    if (!o->repeated) times.clear();
-    times.push_back(std::move(values));
+    std::vector<Arguments::Given>& given = out.arguments.given_;
+    const std::string_view key = long_name(*o);
+    if (!o->repeated) {
+      for (Arguments::Given& g : given)
+        if (g.option == key) {
+          g.values = std::move(values);
+          return true;
+        }
+    }
+    if (given.empty()) given.reserve(static_cast<std::size_t>(argc));
+    given.push_back({key, std::move(values)});
     return true;
   }
 
@@ -151,6 +155,7 @@ struct Parser {
     for (int i = 1; i < argc; ++i) {
       const std::string_view a = argv[i];
       if (options_done || a.size() < 2 || a[0] != '-') {
+        if (out.arguments.files.empty()) out.arguments.files.reserve(static_cast<std::size_t>(argc - i));
         out.arguments.files.emplace_back(a);
       } else if (a == "--") {
         options_done = true;
@@ -168,33 +173,54 @@ Parsed parse(const Table& table, int argc, const char* const* argv) {
 }
 
 std::string help_text(const Table& t) {
-  std::string s(t.head);
-  for (const Option* o : rows_of(t)) {
-    if (!o->heading.empty()) s += std::string(o->heading) + "\n";
-    std::string line = "  " + std::string(o->names);
-    if (!o->value.empty()) line += " " + std::string(o->value);
-    for (std::size_t k = 0; k < o->help.size(); ++k) {
-      if (k > 0) line = "";
-      line.resize(std::max(t.column, line.size() + 1), ' ');
-      s += line + std::string(o->help[k]) + "\n";
+  std::string s;
+  s.reserve(t.head.size() + t.tail.size() + 160 * (t.options.size() + 2));  // rows of two lines or so
+  s += t.head;
+  // The name column of a row, then its first help line at t.column (at
+  // least a blank after the names); each further line starts at t.column.
+  const auto help_line = [&](std::size_t from, std::string_view text) {
+    s.append(std::max(t.column, s.size() - from + 1) - (s.size() - from), ' ');
+    s += text;
+    s += '\n';
+  };
+  for (const std::span<const Option> rows : rows_of(t))
+    for (const Option& o : rows) {
+      if (!o.heading.empty()) {
+        s += o.heading;
+        s += '\n';
+      }
+      const std::size_t from = s.size();
+      s += "  ";
+      s += o.names;
+      if (!o.value.empty()) {
+        s += ' ';
+        s += o.value;
+      }
+      if (o.help.empty()) s += '\n';
+      for (std::size_t k = 0; k < o.help.size(); ++k) help_line(k == 0 ? from : s.size(), o.help[k]);
     }
-    if (o->help.empty()) s += line + "\n";
-  }
-  return s + std::string(t.tail);
+  s += t.tail;
+  return s;
 }
 
 std::string nearest_option(const Table& t, std::string_view given) {
   if (given.rfind("--", 0) != 0) return {};
-  std::string best;
+  std::string_view best;
   std::size_t best_distance = 0;
-  for (const Option* o : rows_of(t)) {
-    const std::string name = key_of(*o);
-    if (name.rfind("--", 0) != 0) continue;
-    const std::size_t d = edit_distance(given.substr(2), std::string_view(name).substr(2));
-    const std::size_t near = name.size() - 2 >= 6 ? 2 : 1;
-    if (d <= near && (best.empty() || d < best_distance)) best = name, best_distance = d;
-  }
-  return best;
+  for (const std::span<const Option> rows : rows_of(t))
+    for (const Option& o : rows) {
+      const std::string_view name = long_name(o);
+      if (name.rfind("--", 0) != 0) continue;
+      const std::size_t d = edit_distance(given.substr(2), name.substr(2));
+      const std::size_t near = name.size() - 2 >= 6 ? 2 : 1;
+      if (d <= near && (best.empty() || d < best_distance)) best = name, best_distance = d;
+    }
+  return std::string(best);
+}
+
+std::string_view long_name(const Option& row) {
+  const std::size_t comma = row.names.rfind(", ");
+  return comma == std::string_view::npos ? row.names : row.names.substr(comma + 2);
 }
 
 void refuse_value(std::string_view option, std::string_view what, std::string_view text) {
@@ -214,18 +240,23 @@ std::int64_t integer_value(std::string_view option, std::string_view text, std::
   return v;
 }
 
-bool Arguments::has(std::string_view option) const { return given_.find(option) != given_.end(); }
+bool Arguments::has(std::string_view option) const {
+  for (const Given& g : given_)
+    if (g.option == option) return true;
+  return false;
+}
 
 const std::vector<std::string>& Arguments::last(std::string_view option) const {
-  static const std::vector<std::string> kNone;
-  const auto it = given_.find(option);
-  return it == given_.end() ? kNone : it->second.back();
+  static constexpr std::vector<std::string> kNone;
+  for (auto g = given_.rbegin(); g != given_.rend(); ++g)
+    if (g->option == option) return g->values;
+  return kNone;
 }
 
 std::vector<std::string> Arguments::every(std::string_view option) const {
   std::vector<std::string> all;
-  if (const auto it = given_.find(option); it != given_.end())
-    for (const auto& time : it->second) all.insert(all.end(), time.begin(), time.end());
+  for (const Given& g : given_)
+    if (g.option == option) all.insert(all.end(), g.values.begin(), g.values.end());
   return all;
 }
 

@@ -4,12 +4,15 @@
 // from the table.
 #pragma once
 
-#include <cstdint>      // whole numbers
-#include <map>          // values by option
-#include <stdexcept>    // BadArgument
-#include <string>       // values, messages
-#include <string_view>  // names, help lines
-#include <vector>       // rows, values
+#include <array>             // the texts of a short list
+#include <cstddef>           // size_t
+#include <cstdint>           // whole numbers
+#include <initializer_list>  // a short list as written in a table
+#include <span>              // the rows of a table
+#include <stdexcept>         // BadArgument
+#include <string>            // values, messages
+#include <string_view>       // names, help lines
+#include <vector>            // values
 
 namespace program {
 
@@ -17,30 +20,61 @@ namespace program {
 // word of a list, or a fixed count of texts (--tran TRAN_A TRAN_B).
 enum class Kind { Flag, Number, Integer, Text, Word, Texts };
 
+// A few texts of a row, written in place in the table (its help lines, the
+// words of Kind::Word): a table is constant data, made when the program is
+// built, and nothing of it is allocated or copied when the program starts.
+class Texts {
+ public:
+  static constexpr std::size_t kMost = 3;
+
+  constexpr Texts() = default;
+  // More than kMost texts: a table that does not compile.
+  constexpr Texts(std::initializer_list<std::string_view> texts) {
+    if (texts.size() > kMost) throw std::length_error("more texts than a table row holds");
+    for (std::string_view t : texts) texts_[size_++] = t;
+  }
+
+  constexpr std::size_t size() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr std::string_view operator[](std::size_t k) const { return texts_[k]; }
+  constexpr const std::string_view* begin() const { return texts_.data(); }
+  constexpr const std::string_view* end() const { return texts_.data() + size_; }
+
+ private:
+  std::array<std::string_view, kMost> texts_{};
+  std::size_t size_ = 0;
+};
+
 // One row of the table.
 struct Option {
   std::string_view names = {};  // "--max-area", "-o, --out": a short name first
   Kind kind = Kind::Flag;
   std::string_view value = {};  // the value's name in the help and errors: "S"
-  std::vector<std::string_view> help = {};  // its help lines, the first beside the names
+  Texts help = {};              // its help lines, the first beside the names
   // A given time more: its value replaces the last one, or (repeated) every
   // value is kept in order.
   bool repeated = false;
   int count = 1;                        // the texts of Kind::Texts
   std::int32_t least = INT32_MIN;       // the smallest whole number (Kind::Integer)
-  std::vector<std::string_view> words = {};  // the words of Kind::Word
+  Texts words = {};                     // the words of Kind::Word
   bool any_case = false;                // a word matched in either case
   std::string_view heading = {};        // a line of the help before the row ("Output:")
 };
 
+// A program's table, constant data like its rows: `options` is an array of
+// rows defined beside it.
 struct Table {
-  std::string_view name;          // "latticefit" (a literal): the start of every error line
-  std::string_view version;       // the line of --version
-  std::string head;               // the help before the option lines
-  std::vector<Option> options;    // without --help and --version, which every table has
-  std::string tail;               // the help after them
-  std::size_t column = 0;         // where the help lines of a row start
+  std::string_view name;            // "latticefit": the start of every error line
+  std::string_view version;         // the line of --version
+  std::string_view head;            // the help before the option lines
+  std::span<const Option> options;  // without --help and --version, which every table has
+  std::string_view tail;            // the help after them
+  std::size_t column = 0;           // where the help lines of a row start
 };
+
+// The long name of a row, under which its values are kept ("-o, --out":
+// "--out").
+std::string_view long_name(const Option& row);
 
 // Bad arguments: what is wrong, for the line "PROGRAM: why"; exit status 2.
 class BadArgument : public std::runtime_error {
@@ -59,7 +93,8 @@ class MistypedOption : public BadArgument {
 std::string help_text(const Table& table);
 
 // What a command line gave: the options by their last name (their long
-// one), each time with its values, and the other arguments in order.
+// one, a view of the table's text), each time with its values, and the
+// other arguments in order.
 class Arguments {
  public:
   bool has(std::string_view option) const;
@@ -75,7 +110,13 @@ class Arguments {
 
  private:
   friend struct Parser;
-  std::map<std::string, std::vector<std::vector<std::string>>, std::less<>> given_;
+  // One time an option was given; an option that is not repeated keeps only
+  // its last time.
+  struct Given {
+    std::string_view option;
+    std::vector<std::string> values;
+  };
+  std::vector<Given> given_;  // in the order given
 };
 
 // What parsing asked for besides a run.

@@ -101,13 +101,26 @@ char* put_digits(char* p, std::uint64_t v, int n) {
 }
 
 // The digits text "I.F" of the rounded scaled magnitude q with d decimals,
-// ending at end (at most 40 characters before it); returns its start.
+// ending at end (at most 40 characters before it); returns its start. A
+// part of at most 8 digits (the common case) is written as 8 at once, the
+// leading zeros of the decimals where the point and the integer part go,
+// those of the integer part before the start.
 [[gnu::always_inline]] inline char* scaled_digits(char* end, std::uint64_t q, int d) {
   const std::uint64_t ip = div_pow10(q, d);
-  char* p = put_digits(end, q - ip * kPow10[d], d);
+  const std::uint64_t frac = q - ip * kPow10[d];
+  char* p = end - d;
+  if (d <= 8) {
+    put8(p - (8 - d), static_cast<std::uint32_t>(frac));  // its leading zeros fall where the point and digits go
+  } else {
+    put_digits(end, frac, d);
+  }
   *--p = '.';
   int ip_digits = 1;
   while (ip_digits < 19 && ip >= kPow10[ip_digits]) ++ip_digits;
+  if (ip_digits <= 8) {
+    put8(p - 8, static_cast<std::uint32_t>(ip));
+    return p - ip_digits;
+  }
   return put_digits(p, ip, ip_digits);
 }
 
@@ -161,6 +174,11 @@ void fixed(std::string& out, double v, int w, int d) {
   if (w < 0) w = 0;
   if (d < 0) d = 0;
   auto uw = static_cast<std::size_t>(w);
+  char field[32];
+  if (fixed_field(field, v, w, d)) {  // finite, of modest magnitude, in a field of at most 32
+    out.append(field, uw);
+    return;
+  }
   std::uint64_t q;
   if (scaled_round(v, d, q)) {  // finite, of modest magnitude
     append_scaled(out, std::signbit(v), q, uw, d);

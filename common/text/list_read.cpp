@@ -250,11 +250,15 @@ void read_record(int unit, std::string& line) {
   std::fill(line.begin() + static_cast<std::ptrdiff_t>(n), line.end(), ' ');
 }
 
+bool read_whole_record(int unit, std::string_view& line, std::size_t limit) {
+  bool too_long = false;
+  if (!units::next_record(unit, line, limit, too_long)) fail(message::kEndOfFile, unit, units::file_name(unit));
+  return !too_long;
+}
+
 bool read_whole_record(int unit, std::string& line, std::size_t limit) {
   std::string_view rec;
-  bool too_long = false;
-  if (!units::next_record(unit, rec, limit, too_long)) fail(message::kEndOfFile, unit, units::file_name(unit));
-  if (too_long) return false;
+  if (!read_whole_record(unit, rec, limit)) return false;
   line.assign(rec);
   return true;
 }

@@ -154,8 +154,10 @@ class Formatted {
           break;
         default:
           if (next_ >= items_.size()) return false;
-          rec_.append(skip_, ' ');
-          skip_ = 0;
+          if (skip_ > 0) {
+            rec_.append(skip_, ' ');
+            skip_ = 0;
+          }
           render_data(rec_, ed, items_[next_++]);
       }
     }
@@ -198,6 +200,10 @@ void write_formatted(int unit, const Format& fmt, std::initializer_list<Item> it
 }
 
 void write_formatted(int unit, const Format& fmt, std::span<const Item> items) {
+  if (fmt.one_text() && items.size() == 1 && items[0].kind == Item::Kind::Text) {
+    units::put_record(unit, items[0].text);
+    return;
+  }
   // One item of a real kind per plain Fw.d edit: one record of those
   // fields, built at the end of the channel's buffer when it has one.
   if (fmt.all_fixed() && items.size() == fmt.edits().size()) {
@@ -237,6 +243,12 @@ void write_formatted(int unit, const Format& fmt, std::span<const Item> items) {
 void write_formatted(std::string& var, const Format& fmt, std::initializer_list<Item> items) {
   Sink sink(var, "Internal Formatted Write");
   Formatted(fmt, std::span<const Item>(items.begin(), items.size()), sink).run();
+}
+
+void write_lines(int unit, std::string_view text) {
+  const std::size_t whole = text.rfind('\n') + 1;  // 0 when there is no line feed
+  if (whole > 0) units::put_records(unit, text.substr(0, whole));
+  if (whole < text.size()) units::put_record(unit, text.substr(whole));
 }
 
 std::string trim(std::string_view text) {

@@ -14,6 +14,9 @@ namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// The largest integer up to which every integer is a double.
+constexpr std::uint64_t kTwo53 = std::uint64_t{1} << 53;
+
 // Powers of ten that a double holds exactly.
 constexpr double kExact10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -59,6 +62,23 @@ inline const char* digit_run(const char* p, const char* end, std::uint64_t& w_io
   return p;
 }
 
+// A number's digits as one integer w and how many of them are decimals.
+struct Digits {
+  std::uint64_t w;
+  std::ptrdiff_t decimals;
+};
+
+// The digits without the zeros that end the decimals ("2.4600000000000000"),
+// which leave the value as it is, as far as w passes 2^53; the last decimal
+// ends at end.
+Digits without_end_zeros(Digits d, const char* end) {
+  for (; d.w > kTwo53 && d.decimals > 0 && end[-1] == '0'; --end) {
+    d.w /= 10;
+    --d.decimals;
+  }
+  return d;
+}
+
 }  // namespace
 
 // Reads the number at the start of s: used is where the number grammar
@@ -94,21 +114,20 @@ bool number_prefix(std::string_view s, double& out, std::size_t& used) {
     }
     const bool stops = p == end || !(digit(*p) || *p == '.' || *p == 'e' || *p == 'E' || *p == 'd' || *p == 'D');
     if (stops && int_digits + frac_digits > 0) {
-      if (frac_digits <= 22 && w <= (std::uint64_t{1} << 53)) {
-        const double v = static_cast<double>(w) / kExact10[frac_digits];
+      const auto give = [&](double v) {
         out = neg ? -v : v;
         used = static_cast<std::size_t>(p - s.data());
         return true;
-      }
-      // More than 2^53, not zero: the general conversion of the digits, as
-      // the general path below would reach it.
+      };
+      if (frac_digits <= 22 && w <= kTwo53) return give(static_cast<double>(w) / kExact10[frac_digits]);
+      // More than 2^53, not zero: the same without the zeros that end the
+      // decimals, or else the general conversion of the digits, as the
+      // general path below would reach it.
+      if (const Digits d = without_end_zeros({w, frac_digits}, p); d.w <= kTwo53 && d.decimals <= 22)
+        return give(static_cast<double>(d.w) / kExact10[d.decimals]);
       double v = 0;
       auto res = std::from_chars(first, p, v, std::chars_format::general);
-      if (res.ec == std::errc() && res.ptr == p) {
-        out = neg ? -v : v;
-        used = static_cast<std::size_t>(p - s.data());
-        return true;
-      }
+      if (res.ec == std::errc() && res.ptr == p) return give(v);
     }
   }
   std::size_t i = 0, n = s.size();

@@ -31,27 +31,45 @@ struct Share {
   bool unusual = false;   // stopped at a record for the general reader
 };
 
+// What converting a text's records gave: the rows taken, the bytes of
+// their records, and whether a record was left to the general reader.
+struct Converted {
+  std::size_t rows = 0;
+  std::size_t bytes = 0;
+  bool unusual = false;
+};
+
 // Converts the records of text (whole records, the last without a line
-// feed only at the file's end) with take until `limit` rows or a record
-// that take leaves.
-void convert(std::string_view text, std::size_t limit, TakeRecord take, const void* context, Share& s) {
-  s.rows.clear();
-  s.unusual = false;
+// feed only at the file's end) with take, each row handed to put, until
+// `limit` rows or a record that take leaves.
+template <class Put>
+Converted convert(std::string_view text, std::size_t limit, TakeRecord take, const void* context, Put put) {
+  Converted c;
   const char* const b = text.data();
   const char* const e = b + text.size();
   const char* p = b;
-  while (p < e && s.rows.size() < limit) {
+  while (p < e && c.rows < limit) {
     const auto* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
     const char* end = nl != nullptr ? nl : e;
     Row row;
     if (!take(context, units::without_return(std::string_view(p, static_cast<std::size_t>(end - p))), row.data())) {
-      s.unusual = true;
+      c.unusual = true;
       break;
     }
-    s.rows.push_back(row);
+    put(row);
+    ++c.rows;
     p = nl != nullptr ? nl + 1 : e;
   }
-  s.bytes = static_cast<std::size_t>(p - b);
+  c.bytes = static_cast<std::size_t>(p - b);
+  return c;
+}
+
+// The same into a share's own rows.
+void convert(std::string_view text, std::size_t limit, TakeRecord take, const void* context, Share& s) {
+  s.rows.clear();
+  const Converted c = convert(text, limit, take, context, [&s](const Row& row) { s.rows.push_back(row); });
+  s.bytes = c.bytes;
+  s.unusual = c.unusual;
 }
 
 // Cuts text into at most n parts of about equal length, each ending right
@@ -118,11 +136,35 @@ void each_part(Crew* crew, std::size_t parts, const std::function<void(std::size
 
 }  // namespace
 
+namespace {
+
+// take_records on the caller's thread: the records of each round converted
+// straight into rows.
+std::size_t take_alone(int unit, std::span<Row> rows, TakeRecord take, const void* context, std::size_t share_bytes) {
+  std::size_t done = 0;
+  while (done < rows.size()) {
+    bool to_end = false;
+    std::string_view block = units::buffered(unit, share_bytes, to_end);
+    if (!to_end) block = block.substr(0, block.rfind('\n') + 1);  // whole records only (none: empty)
+    Row* const to = rows.data() + done;
+    const Converted c = convert(block, rows.size() - done, take, context, [to, k = std::size_t{0}](const Row& row) mutable {
+      to[k++] = row;
+    });
+    done += c.rows;
+    units::advance(unit, c.bytes, c.rows);  // one record a row
+    if (c.unusual || block.empty()) break;
+  }
+  return done;
+}
+
+}  // namespace
+
 std::size_t take_records(int unit, std::span<Row> rows, TakeRecord take, const void* context, const Plan& plan) {
   const unsigned threads = std::max(1u, plan.threads);
   const std::size_t share_bytes = std::max<std::size_t>(1, plan.share_bytes);
+  if (threads == 1) return take_alone(unit, rows, take, context, share_bytes);
   const std::size_t part_bytes = std::max<std::size_t>(1, share_bytes / kPartsPerThread);
-  Crew* const crew = threads > 1 ? &shared_crew() : nullptr;
+  Crew* const crew = &shared_crew();
   std::vector<Share> shares;
   struct Place {
     std::size_t at, count;  // the rows of a part: first row, how many

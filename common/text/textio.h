@@ -6,11 +6,12 @@
 #include <array>             // rows of three doubles
 #include <cstddef>           // size_t
 #include <cstdint>           // int32_t
-#include <functional>        // the reader of a record left by read_rows
 #include <initializer_list>  // statement item lists
 #include <span>              // item and target lists of run-time length
 #include <string>            // fixed-length texts, results
 #include <string_view>       // text items
+#include <type_traits>       // the caller's reader of a record left
+#include <utility>           // addressof
 
 #include "format.h"  // Format: a compiled format text
 
@@ -89,6 +90,10 @@ void write_formatted(int unit, const Format& fmt, std::span<const Item> items);
 // the rest blank; a record longer than the variable stops with message 66.
 void write_formatted(std::string& var, const Format& fmt, std::initializer_list<Item> items);
 
+// Each line of text as one record of a channel (the last line may lack its
+// line feed): the bytes and failures of one statement per line.
+void write_lines(int unit, std::string_view text);
+
 // One record of three Fw.d fields per row, w = width(value) for each value:
 // the bytes and failures of one write_formatted per row. Long runs are
 // rendered on several threads and written in order.
@@ -145,7 +150,21 @@ RowsRead read_triples(int unit, std::span<std::array<double, 3>> rows);
 // the reading stops there. Returns how many rows, from the first, were set
 // (rows.size() unless a leave returned false); no row after those is written.
 using TakeRecord = bool (*)(const void* context, std::string_view record, double* row);
-using LeaveRecord = std::function<bool(std::size_t)>;
+// The caller's reader of a row, a view of a callable that outlives the
+// read_rows call it is given to (a lambda written in the call): nothing is
+// copied or allocated.
+class LeaveRecord {
+ public:
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, LeaveRecord>>>
+  LeaveRecord(F&& leave)  // NOLINT: converts like the callable it views
+      : leave_(const_cast<void*>(static_cast<const void*>(std::addressof(leave)))),
+        call_([](void* f, std::size_t i) -> bool { return (*static_cast<std::remove_reference_t<F>*>(f))(i); }) {}
+  bool operator()(std::size_t i) const { return call_(leave_, i); }
+
+ private:
+  void* leave_;
+  bool (*call_)(void*, std::size_t);
+};
 std::size_t read_rows(int unit, std::span<std::array<double, 3>> rows, TakeRecord take, const void* context,
                       const LeaveRecord& leave);
 
@@ -162,6 +181,10 @@ void read_record(int unit, std::string& line);
 // it is longer than `limit`, found as soon as that many characters are seen
 // without the record's end. The end of the file stops with message 24.
 bool read_whole_record(int unit, std::string& line, std::size_t limit);
+
+// The same as a view of the channel's buffer, valid until the next
+// statement or record read on that channel (empty when too long).
+bool read_whole_record(int unit, std::string_view& line, std::size_t limit);
 
 // ---- channels -----------------------------------------------------------
 
@@ -254,6 +277,12 @@ bool to_double(std::string_view s, double& out);
 
 // A 32-bit integer: optional sign and decimal digits only, in range.
 bool to_integer(std::string_view s, std::int32_t& out);
+
+// The number at the start of s, by the grammar of to_double: used is where
+// the grammar stops, which may be before the end of s (a blank, a comma, a
+// letter); the same value as to_double of s up to there. False when no
+// number starts s.
+bool number_prefix(std::string_view s, double& out, std::size_t& used);
 }  // namespace list_read
 
 namespace edit {
@@ -265,6 +294,12 @@ std::size_t fixed_length(double v, int d);
 // a precision: "0.05", "2.46", "1e-15"); "nan", "inf" or "-inf" for a value
 // that is not finite.
 void shortest(std::string& out, double v);
+
+// The double that the decimal of v rounded to `digits` significant digits
+// (1 to 17, correctly rounded, ties to even) reads back as: v itself for a
+// value that is not finite and where that decimal lies beyond the largest
+// double; worked out without the text for most values.
+double rounded_to_digits(double v, int digits);
 }  // namespace edit
 
 }  // namespace textio

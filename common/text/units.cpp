@@ -10,6 +10,7 @@
 #include <csignal>    // sig_atomic_t
 #include <cstring>    // memchr, memcpy, memmove
 #include <map>        // the channel table
+#include <span>       // pieces of a gathered write
 #include <vector>     // pieces of a gathered write
 
 #include "crew.h"
@@ -128,7 +129,7 @@ bool write_all(int fd, const char* p, std::size_t n) {
 }
 
 // Writes the pieces in order, as few system calls as the system allows.
-bool write_all(int fd, std::vector<iovec>& pieces) {
+bool write_all(int fd, std::span<iovec> pieces) {
   constexpr std::size_t kMostPieces = 1024;  // IOV_MAX of Linux
   std::size_t at = 0;
   while (at < pieces.size()) {
@@ -146,6 +147,14 @@ bool write_all(int fd, std::vector<iovec>& pieces) {
     }
   }
   return true;
+}
+
+// Writes one record and its line feed, in one system call where the system
+// takes them at once.
+bool write_record(int fd, std::string_view record) {
+  static const char kLineFeed = '\n';
+  iovec pieces[2] = {{const_cast<char*>(record.data()), record.size()}, {const_cast<char*>(&kLineFeed), 1}};
+  return write_all(fd, pieces);
 }
 
 // Writes the buffered records; false when the system refuses. The buffer is
@@ -186,13 +195,15 @@ std::string& cached_dir() {
   return dir;
 }
 
-std::string current_dir() {
-  if (!cached_dir().empty()) return cached_dir();
-  std::string buf(4096, '\0');
-  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
-  buf.resize(std::char_traits<char>::length(buf.c_str()));
-  cached_dir() = buf;
-  return buf;
+const std::string& current_dir() {
+  std::string& dir = cached_dir();
+  if (dir.empty()) {
+    char buf[4096];
+    static const std::string kHere = ".";
+    if (::getcwd(buf, sizeof buf) == nullptr) return kHere;
+    dir = buf;
+  }
+  return dir;
 }
 
 // Opens `path` for channel `unit` with `flags`; a refusal for access rights
@@ -319,11 +330,7 @@ bool put_console(std::string_view record) {
   auto have = static_cast<std::size_t>(g_console.len);
   if (!table().console_blocks || n > kConsoleBlock) {
     if (!write_console_block()) return false;
-    std::string line;
-    line.reserve(n);
-    line.append(record);
-    line += '\n';
-    return write_all(table().out_fd, line.data(), line.size());
+    return write_record(table().out_fd, record);
   }
   if (have + n > kConsoleBlock) {
     if (!write_console_block()) return false;
@@ -443,16 +450,12 @@ void put_record(int unit, std::string_view record) {
   }
   if (u.first_write) {
     open_deferred(u, O_WRONLY, unit);
-    std::string line;
-    line.reserve(record.size() + 1);
-    line.append(record);
-    line += '\n';
     units::flush_console(true);  // the console first, as in flush
-    if (!write_all(u.fd, line.data(), line.size())) fail(message::kWriteError, unit, file_name(unit));
+    if (!write_record(u.fd, record)) fail(message::kWriteError, unit, file_name(unit));
     bool was_at_start = u.at_start;
     u.at_start = false;
     if (u.truncate_next) {
-      off_t here = was_at_start ? static_cast<off_t>(line.size()) : ::lseek(u.fd, 0, SEEK_CUR);
+      off_t here = was_at_start ? static_cast<off_t>(record.size() + 1) : ::lseek(u.fd, 0, SEEK_CUR);
       if (!cut_after(u, here)) fail(message::kWriteError, unit, file_name(unit));
     }
     u.size_at_open = -1;
@@ -477,36 +480,50 @@ void put_records(int unit, std::string_view text) { put_records(unit, std::span<
 void put_records(int unit, std::span<const std::string_view> texts) {
   TextUnit* found = table().find(unit);
   if (found == nullptr) fail(message::kOpenFailure, unit, file_name(unit));
-  std::vector<std::string_view> rest(texts.begin(), texts.end());
+  // The console, record by record: all of them in one gathered write when
+  // each text is whole records, the bytes one write per record would give.
+  if (found->console && !table().console_blocks &&
+      std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return t.empty() || t.back() == '\n'; })) {
+    flush_console(true);
+    std::vector<iovec> pieces;
+    pieces.reserve(texts.size());
+    for (std::string_view t : texts)
+      if (!t.empty()) pieces.push_back({const_cast<char*>(t.data()), t.size()});
+    if (!write_all(found->fd, pieces)) fail(message::kWriteError, unit, file_name(unit));
+    return;
+  }
   // Record by record while put_record would not buffer them (the console,
-  // the first record after connecting or rewinding).
-  std::size_t first = 0;
-  while (first < rest.size() && (found->console || found->first_write)) {
-    std::string_view& t = rest[first];
+  // the first record after connecting or rewinding): texts[first] from `at`
+  // on and the texts after it are left.
+  std::size_t first = 0, at = 0;
+  while (first < texts.size() && (found->console || found->first_write)) {
+    const std::string_view t = texts[first].substr(at);
     if (t.empty()) {
       ++first;
+      at = 0;
       continue;
     }
     const std::size_t nl = t.find('\n');
     put_record(unit, t.substr(0, nl));
-    t.remove_prefix(nl == std::string_view::npos ? t.size() : nl + 1);
+    at += nl == std::string_view::npos ? t.size() : nl + 1;
     found = table().find(unit);
   }
+  const auto rest = [&](std::size_t k) { return k == first ? texts[k].substr(at) : texts[k]; };
   TextUnit& u = *found;
   std::size_t total = 0;
-  for (std::size_t k = first; k < rest.size(); ++k) total += rest[k].size();
+  for (std::size_t k = first; k < texts.size(); ++k) total += rest(k).size();
   if (u.wbuf.size() + total < kWriteBlock) {
-    for (std::size_t k = first; k < rest.size(); ++k) u.wbuf.append(rest[k]);
+    for (std::size_t k = first; k < texts.size(); ++k) u.wbuf.append(rest(k));
     return;
   }
   // A long run of records goes out as it is, after what was waiting, in
   // one gathered write.
   flush_console(true);  // the console first, as in flush
   std::vector<iovec> pieces;
-  pieces.reserve(rest.size() - first + 1);
+  pieces.reserve(texts.size() - first + 1);
   if (!u.wbuf.empty()) pieces.push_back({u.wbuf.data(), u.wbuf.size()});
-  for (std::size_t k = first; k < rest.size(); ++k)
-    if (!rest[k].empty()) pieces.push_back({const_cast<char*>(rest[k].data()), rest[k].size()});
+  for (std::size_t k = first; k < texts.size(); ++k)
+    if (const std::string_view t = rest(k); !t.empty()) pieces.push_back({const_cast<char*>(t.data()), t.size()});
   u.at_start = false;
   u.size_at_open = -1;
   const bool ok = write_all(u.fd, pieces);
@@ -573,9 +590,15 @@ struct Name {
 Name name_of(std::string_view name) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  std::string path(name);
-  std::string abs = !path.empty() && path.front() == '/' ? path : current_dir() + "/" + path;
-  return {path, abs};
+  Name n{std::string(name), {}};
+  if (!name.empty() && name.front() == '/') {
+    n.abs = n.path;
+  } else {
+    const std::string& dir = current_dir();
+    n.abs.reserve(dir.size() + 1 + name.size());
+    ((n.abs += dir) += '/') += name;
+  }
+  return n;
 }
 
 // Writes and closes what a channel is connected to, unless that is `abs`;
@@ -604,14 +627,13 @@ void open_unit(int unit, std::string_view name) {
   if (disconnect(unit, n.abs)) return;  // the same file keeps its connection
   if (n.path.empty()) fail(message::kFileNameError, unit, n.abs);
   TextUnit u;
-  u.path = n.abs;
   // An existing name that is neither a regular file nor a directory waits
   // for its first use; everything else is opened for reading and writing.
   struct stat st {};
   const bool exists = ::stat(n.path.c_str(), &st) == 0;
   const bool missing = !exists && errno == ENOENT;
   if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    u.deferred = n.path;
+    u.deferred = std::move(n.path);
     u.special = true;
   } else {
     u.fd = open_path(n.path, O_RDWR | O_CREAT, unit, n.abs);
@@ -624,7 +646,8 @@ void open_unit(int unit, std::string_view name) {
     }
     if (missing) u.size_at_open = 0;  // created by the open
   }
-  table().units[unit] = std::move(u);
+  u.path = std::move(n.abs);
+  table().units.insert_or_assign(unit, std::move(u));
 }
 
 bool open_new_unit(int unit, std::string_view name) {
@@ -640,7 +663,7 @@ bool open_new_unit(int unit, std::string_view name) {
   u.fd = fd;
   u.path = n.abs;
   u.size_at_open = 0;  // created by the open
-  table().units[unit] = std::move(u);
+  table().units.insert_or_assign(unit, std::move(u));
   return true;
 }
 

@@ -168,6 +168,7 @@ std::string record_of(const char* r) {
 // record replaced below falls on every place of a chunk and of a round.
 constexpr Plan kTiny{4, 96, 1000, 1000};
 constexpr Plan kFewRows{3, 4096, 2, 2};  // parts that stop at their row limit
+constexpr Plan kAlone{1, 96, 1000, 1000};  // the caller's thread alone, as for a small cell
 constexpr std::size_t kRecordsInFile = 40;  // several rounds of the tiny plan
 
 TEST_F(Chunks, HandOverAtEveryRecordGivesTheSequentialResult) {
@@ -179,6 +180,7 @@ TEST_F(Chunks, HandOverAtEveryRecordGivesTheSequentialResult) {
       const std::string what = std::string(r.name) + " at record " + std::to_string(at);
       expect_same(content, kRecordsInFile, kTiny, what + " (tiny shares)");
       expect_same(content, kRecordsInFile, kFewRows, what + " (row limits)");
+      expect_same(content, kRecordsInFile, kAlone, what + " (one thread)");
       // A record that leaves a value unset stops the rows right there, at
       // its own line; none after it is written.
       const Outcome par = run(content, kRecordsInFile, &kTiny);
@@ -215,6 +217,7 @@ TEST_F(Chunks, EndOfFileAtEveryRecordGivesTheSequentialFailure) {
       const std::string what = std::string(e.name) + " after " + std::to_string(at) + " records";
       expect_same(content, kRecordsInFile, kTiny, what);
       expect_same(content, at + 1, kTiny, what + ", one more row asked");
+      expect_same(content, kRecordsInFile, kAlone, what + " (one thread)");
     }
   }
 }

@@ -234,6 +234,49 @@ TEST(FastPathListDouble, WhereTheFormOrTheDigitCountChanges) {
   EXPECT_EQ(list(-3.0), "  -3.00000000000000     ");
 }
 
+// ---- a decimal of a given number of digits, read back -------------------
+
+// The rule itself: the scientific text of digits - 1 decimals, read back;
+// v itself when that text lies beyond the largest double.
+double oracle_rounded(double v, int digits) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
+  const double back = std::strtod(buf, nullptr);
+  return std::isinf(back) ? v : back;
+}
+
+TEST(FastPathDigits, RoundedToDigitsOnEveryMagnitudeAndAtEachCarry) {
+  std::mt19937_64 rng(8);
+  int bad = 0;
+  auto check = [&](double v, int digits) {
+    const double got = textio::edit::rounded_to_digits(v, digits), want = oracle_rounded(v, digits);
+    if (std::memcmp(&got, &want, sizeof got) == 0) return true;
+    ADD_FAILURE() << std::hexfloat << v << " (" << std::defaultfloat << v << ") to " << digits << " digits gave " << got
+                  << ", want " << want;
+    return ++bad < 5;
+  };
+  for (long i = 0; i < 1000000 / kScale; ++i) {
+    const double v = i % 4 == 0 ? random_finite(rng) : random_decades(rng, -25, 25);
+    if (!check(v, 1 + static_cast<int>(rng() % 17))) return;
+  }
+  // Around each power of ten and the values whose rounding carries into it,
+  // and the ties of exact binary fractions.
+  for (int digits = 1; digits <= 17; ++digits)
+    for (int k = -22; k <= 22; ++k) {
+      const double p = std::pow(10.0, k);
+      for (double c : {p, p * (1 - 0.5 * std::pow(10.0, 1 - digits))}) {
+        double x = c;
+        for (int u = 0; u < 8; ++u) x = std::nextafter(x, 0.0);
+        for (int u = 0; u < 16; ++u, x = std::nextafter(x, 1e300))
+          if (!check(x, digits) || !check(-x, digits)) return;
+      }
+    }
+  for (double v : {0.125, 0.375, 2.5, 0.5, 1.5, 1.0000000000005, 4503599627370495.5, 4503599627370497.0, 5e-324,
+                   2.2250738585072014e-308, 1.7976931348623157e308, 0.0, -0.0})
+    for (int digits = 1; digits <= 17; ++digits)
+      if (!check(v, digits)) return;
+}
+
 // ---- reading -------------------------------------------------------------
 
 bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -301,7 +344,10 @@ TEST(FastPathRead, ExactPowersAndTheEdgeOfTheShortcut) {
                          "123456789012345678",  "12345678901234567890", "0.0000000000000000000001",
                          "00000000000000000001.5", "1.", ".5",          "4.9406564584124654e-324",
                          "2.2250738585072014e-308", "1.7976931348623157e308", "0.1", "0.3333333333333333",
-                         "6.508548225219", "-0.000000000000", "1.5e+05", "1.5e-05"};
+                         "6.508548225219", "-0.000000000000", "1.5e+05", "1.5e-05",
+                         // zeros that end the decimals, past 2^53 with them and not without
+                         "2.4600000000000000", "-1.2300000000000000", "20.0000000000000000", "0.12345678901234560",
+                         "9007199254740993.000", "900719925474099.30", "123.45600000000000000"};
   for (const char* c : cases) {
     double got = 0;
     ASSERT_TRUE(textio::list_read::to_double(c, got)) << c;

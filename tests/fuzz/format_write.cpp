@@ -23,6 +23,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ constexpr double kSpecial[] = {
 
 // The work of running a format once over its edits: blanks and field
 // characters produced and nodes visited, with repeat counts multiplied.
-double cost(const std::vector<textio::Edit>& e, int from, int to) {
+double cost(std::span<const textio::Edit> e, int from, int to) {
   double c = 0;
   for (int i = from; i < to; ++i) {
     const auto& ed = e[static_cast<std::size_t>(i)];

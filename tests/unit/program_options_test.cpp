@@ -12,28 +12,24 @@ namespace {
 
 using program::Kind;
 
-const program::Table& fixture() {
-  static const program::Table table{
-      "prog",
-      "prog 1.0",
-      "Usage: prog [options] FILE...\n\nLimits:\n",
-      {
-          {"-f, --flag", Kind::Flag, {}, {"a flag"}},
-          {"--num", Kind::Number, "X", {"a number"}},
-          {.names = "--int", .kind = Kind::Integer, .value = "N", .help = {"a count", "of things"}, .least = 0},
-          {"--whole", Kind::Integer, "K", {"a whole number"}},
-          {.names = "--name", .kind = Kind::Text, .value = "TEXT", .help = {"a text"}, .heading = "Output:"},
-          {.names = "--add", .kind = Kind::Text, .value = "ITEM", .repeated = true},
-          {.names = "--pair", .kind = Kind::Texts, .value = "A B", .count = 2},
-          {.names = "--mode", .kind = Kind::Word, .value = "M", .words = {"fast", "slow"}},
-          {.names = "--case", .kind = Kind::Word, .value = "L", .words = {"A", "B", "both"}, .any_case = true},
-          {"--max-area", Kind::Number, "S", {"an area"}},
-      },
-      "\nThe end.\n",
-      16,
-  };
-  return table;
-}
+constexpr program::Option kRows[] = {
+    {"-f, --flag", Kind::Flag, {}, {"a flag"}},
+    {"--num", Kind::Number, "X", {"a number"}},
+    {.names = "--int", .kind = Kind::Integer, .value = "N", .help = {"a count", "of things"}, .least = 0},
+    {"--whole", Kind::Integer, "K", {"a whole number"}},
+    {.names = "--name", .kind = Kind::Text, .value = "TEXT", .help = {"a text"}, .heading = "Output:"},
+    {.names = "--add", .kind = Kind::Text, .value = "ITEM", .repeated = true},
+    {.names = "--pair", .kind = Kind::Texts, .value = "A B", .count = 2},
+    {.names = "--mode", .kind = Kind::Word, .value = "M", .words = {"fast", "slow"}},
+    {.names = "--case", .kind = Kind::Word, .value = "L", .words = {"A", "B", "both"}, .any_case = true},
+    {"--max-area", Kind::Number, "S", {"an area"}},
+};
+
+constexpr program::Table kFixture{
+    "prog", "prog 1.0", "Usage: prog [options] FILE...\n\nLimits:\n", kRows, "\nThe end.\n", 16,
+};
+
+const program::Table& fixture() { return kFixture; }
 
 // What a parse gave, as one line: the options given (each with every value),
 // then the other arguments; "help", "version", or the error and its kind.

@@ -16,12 +16,11 @@ namespace {
 
 using program::Kind;
 
-const program::Table& fixture() {
-  static const program::Table table{
-      "prog", "prog 1.0", "Usage: prog [--max-area S] FILE\n\n", {{"--max-area", Kind::Number, "S", {"an area"}}}, "", 16,
-  };
-  return table;
-}
+constexpr program::Option kRows[] = {{"--max-area", Kind::Number, "S", {"an area"}}};
+
+constexpr program::Table kFixture{"prog", "prog 1.0", "Usage: prog [--max-area S] FILE\n\n", kRows, "", 16};
+
+const program::Table& fixture() { return kFixture; }
 
 struct Outcome {
   int status;

@@ -154,6 +154,8 @@ TEST_F(CellRecords, ARefusedRecordIsReportedWithItsLine) {
     const char* what;  // after "cell.vasp, line N: "
   } defects[] = {
       {"bad number", "0.5 abc 0.25", "expected the three coordinates of atom @, found 'abc'"},
+      {"number and more", "0.5 0.25 0.125x", "expected the three coordinates of atom @, found '0.125x'"},
+      {"exponent without digits", "0.5 0.25 1e", "expected the three coordinates of atom @, found '1e'"},
       {"two values", "0.5 0.25", "expected the three coordinates of atom @, found 2 value(s)"},
       {"far outside", "0.5 2e6 0.25", "the position of atom @ lies far outside the cell"},
       {"too long", "0.5 0.25 0.125" + std::string(4100, ' ') + "x", "the record is longer than 4096 characters"},
@@ -174,6 +176,76 @@ TEST_F(CellRecords, ARefusedRecordIsReportedWithItsLine) {
   poscar::Cell c;
   EXPECT_EQ(read(cut, c), "cell.vasp, line " + std::to_string(kAtoms + 8) + ": the file ends before the three coordinates of atom " +
                               std::to_string(kAtoms));
+}
+
+// The records before the positions: each defect reported with its line in
+// the reader's words. Values are counted before any is judged, so a record
+// short of values says so whatever its words are.
+TEST_F(CellRecords, EachRecordBeforeThePositionsIsRefusedInItsWords) {
+  const std::vector<std::string> good = {"X cell", "1.0", " 3.0 0.0 0.0", " 0.0 3.0 0.0", " 0.0 0.0 20.0", "C", "2",
+                                         "Direct", "0 0 0.5", "0.5 0.5 0.5"};
+  // The first n records of the good cell with record k (from 1) replaced.
+  const auto cell = [&](std::size_t k, const std::string& record, std::size_t n = 10) {
+    std::string content;
+    for (std::size_t i = 1; i <= n; ++i) content += (i == k ? record : good[i - 1]) + "\n";
+    return content;
+  };
+  const struct {
+    std::string content;
+    const char* report;  // after "cell.vasp, "
+  } rows[] = {
+      {"", "line 1: the file ends before the title record"},
+      {cell(0, "", 1), "line 2: the file ends before the scale factor"},
+      {cell(1, std::string(4097, 'T')), "line 1: the record is longer than 4096 characters"},
+      {cell(2, "abc"), "line 2: expected the scale factor, found 'abc'"},
+      {cell(2, "  "), "line 2: expected the scale factor, found 0 value(s)"},
+      {cell(2, "0"), "line 2: the scale factor is 0"},
+      {cell(2, "1e999"), "line 2: the number '1e999' is out of range"},
+      {cell(0, "", 3), "line 4: the file ends before the three components of lattice vector 2"},
+      {cell(3, "3.0 0.0 zz"), "line 3: expected the three components of lattice vector 1, found 'zz'"},
+      {cell(4, "0.0 3.0"), "line 4: expected the three components of lattice vector 2, found 2 value(s)"},
+      {cell(5, "zz 0"), "line 5: expected the three components of lattice vector 3, found 2 value(s)"},
+      {cell(5, "0 0 0"), "line 5: the three lattice vectors lie in one plane"},
+      {cell(6, " "), "line 6: expected the species names, found an empty record"},
+      {cell(6, "3 C"), "line 6: expected the species names, found the number '3' (a file without species record?)"},
+      {cell(6, "C Hydro"), "line 6: the species name 'Hydro' is not an element symbol"},
+      {cell(6, "C _pv"), "line 6: the species name '_pv' is not an element symbol"},
+      {cell(0, "", 6), "line 7: the file ends before the counts record"},
+      {cell(7, "2 1"), "line 7: expected 1 atom count(s), one per species, found 2 value(s)"},
+      {cell(7, "x"), "line 7: expected a positive atom count, found 'x'"},
+      {cell(7, "0"), "line 7: expected a positive atom count, found '0'"},
+      {cell(8, "2"), "line 8: expected the coordinate mode (Direct or Cartesian), found the number '2'"},
+      {cell(8, "Selective dynamics", 8), "line 9: the file ends before the coordinate mode record"},
+      {cell(0, "", 9), "line 10: the file ends before the three coordinates of atom 2"},
+  };
+  for (const auto& r : rows) {
+    poscar::Cell c;
+    EXPECT_EQ(read(r.content, c), std::string("cell.vasp, ") + r.report) << unit_support::shown(r.content);
+  }
+  for (const char* missing : {"no-cell.vasp", "."}) {
+    try {
+      cell_file::read_cell(21, missing);
+      ADD_FAILURE() << missing;
+    } catch (const cell_file::InputError& e) {
+      EXPECT_EQ(e.what(), std::string(missing) + (missing[0] == '.' ? ": is a directory, not a file" : ": no such file"));
+    }
+  }
+}
+
+// What a cell read holds: the title's first word, the element of each
+// species name, the counts.
+TEST_F(CellRecords, TheNameSpeciesAndCountsAreTheRecordsWords) {
+  poscar::Cell c;
+  ASSERT_EQ(read("  Mo/S2,x monolayer\n1.0\n3 0 0\n0 3 0\n0 0 20\n Mo_pv\tS/abc ,\n 1 , 2\r\nSelective\nCartesian\n"
+                 "0 0 10\n1.5 0 10\n0 1.5 10 T T F\n",
+                 c),
+            "");
+  EXPECT_EQ(c.name, "Mo");
+  EXPECT_EQ(c.species, (std::vector<std::string>{"Mo", "S"}));
+  EXPECT_EQ(c.counts, (std::vector<std::int32_t>{1, 2}));
+  ASSERT_EQ(c.frac.size(), 3u);
+  EXPECT_EQ(c.frac[1], (Vec3{0.5, 0.0, 0.5}));
+  EXPECT_EQ(c.frac[2], (Vec3{0.0, 0.5, 0.5}));
 }
 
 }  // namespace

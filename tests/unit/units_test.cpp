@@ -275,6 +275,46 @@ TEST_F(Units, AFullConsoleBlockGoesOutInOrder) {
   EXPECT_EQ(console(), expected);
 }
 
+// Each line of a text is one record, the last one too when no line feed
+// ends it: on the console one record at a time or gathered in blocks, and
+// in a file from its first record on.
+TEST_F(Units, EachLineOfATextIsOneRecord) {
+  const struct {
+    const char* text;
+    const char* records;
+  } rows[] = {
+      {"a\nb\n", "a\nb\n"}, {"a\nbc", "a\nbc\n"}, {"", ""}, {"\n\n", "\n\n"}, {"last", "last\n"}, {"x\n\ny", "x\n\ny\n"},
+  };
+  for (const bool blocks : {false, true}) {
+    for (const auto& r : rows) {
+      const std::string before = console();
+      textio::units::set_console_blocks(blocks);
+      textio::write_lines(textio::kConsoleOut, r.text);
+      textio::write_lines(textio::kConsoleOut, r.text);
+      textio::units::close_all(true);
+      EXPECT_EQ(unit_support::shown(console().substr(before.size())), unit_support::shown(std::string(r.records) + r.records))
+          << unit_support::shown(r.text) << (blocks ? " in blocks" : " record by record");
+    }
+  }
+  for (const auto& r : rows) {
+    open_with(21, "lines", "");
+    textio::write_lines(21, r.text);
+    textio::write_lines(21, r.text);
+    textio::units::close_all(true);
+    EXPECT_EQ(unit_support::shown(file_text("lines")), unit_support::shown(std::string(r.records) + r.records))
+        << unit_support::shown(r.text);
+  }
+}
+
+TEST_F(Units, ARefusedConsoleWriteOfLinesStopsWith38) {
+  int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  textio::units::reset(in_.fd(), full);
+  EXPECT_FAILURE_NO_FILE(textio::write_lines(textio::kConsoleOut, "one\ntwo\n"), 38, textio::kConsoleOut);
+  textio::units::reset(in_.fd(), out_.fd());
+  ::close(full);
+}
+
 TEST_F(Units, ARefusedConsoleBlockStopsWith38) {
   int full = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
