@@ -23,26 +23,49 @@ enum class Kind { Flag, Number, Integer, Text, Word, Texts };
 // A few texts of a row, written in place in the table (its help lines, the
 // words of Kind::Word): a table is constant data, made when the program is
 // built, and nothing of it is allocated or copied when the program starts.
+// Each text is kept as its start and length, which keeps the rows short.
 class Texts {
  public:
   static constexpr std::size_t kMost = 3;
 
   constexpr Texts() = default;
-  // More than kMost texts: a table that does not compile.
+  // More than kMost texts, or one longer than 65535 characters: a table that
+  // does not compile.
   constexpr Texts(std::initializer_list<std::string_view> texts) {
     if (texts.size() > kMost) throw std::length_error("more texts than a table row holds");
-    for (std::string_view t : texts) texts_[size_++] = t;
+    for (std::string_view t : texts) {
+      if (t.size() > 0xffff) throw std::length_error("a text longer than a table row holds");
+      start_[size_] = t.data();
+      length_[size_++] = static_cast<std::uint16_t>(t.size());
+    }
   }
 
   constexpr std::size_t size() const { return size_; }
   constexpr bool empty() const { return size_ == 0; }
-  constexpr std::string_view operator[](std::size_t k) const { return texts_[k]; }
-  constexpr const std::string_view* begin() const { return texts_.data(); }
-  constexpr const std::string_view* end() const { return texts_.data() + size_; }
+  constexpr std::string_view operator[](std::size_t k) const { return {start_[k], length_[k]}; }
+
+  // The texts in order, for a range-for.
+  class Iterator {
+   public:
+    constexpr Iterator(const Texts& texts, std::size_t k) : texts_(&texts), k_(k) {}
+    constexpr std::string_view operator*() const { return (*texts_)[k_]; }
+    constexpr Iterator& operator++() {
+      ++k_;
+      return *this;
+    }
+    constexpr bool operator==(const Iterator& other) const { return k_ == other.k_; }
+
+   private:
+    const Texts* texts_;
+    std::size_t k_;
+  };
+  constexpr Iterator begin() const { return {*this, 0}; }
+  constexpr Iterator end() const { return {*this, size_}; }
 
  private:
-  std::array<std::string_view, kMost> texts_{};
-  std::size_t size_ = 0;
+  std::array<const char*, kMost> start_{};
+  std::array<std::uint16_t, kMost> length_{};
+  std::uint8_t size_ = 0;
 };
 
 // One row of the table.
