@@ -48,17 +48,19 @@ if(SUITE_STATIC_RUNTIME AND NOT SUITE_SANITIZE AND NOT SUITE_TSAN)
   endif()
   # Relative relocations packed (DT_RELR): the table the start walks to
   # relocate the program is a few bitmaps instead of an entry per pointer
-  # (lld's own spelling first, which the GNU linker does not take).
+  # (each linker has its own spelling).
   if(SUITE_LINKS_STATIC_PIE)
     if(SUITE_LINKS_ORDERED)
-      suite_links(SUITE_LINKS_RELR_LLD -static-pie -fuse-ld=lld -Wl,--pack-dyn-relocs=relr)
+      set(relr -Wl,--pack-dyn-relocs=relr)
+      suite_links(SUITE_LINKS_RELR_LLD -static-pie -fuse-ld=lld ${relr})
+      set(packs ${SUITE_LINKS_RELR_LLD})
     else()
-      check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" SUITE_LINKS_PACKED_RELOCS)
+      set(relr -Wl,-z,pack-relative-relocs)
+      suite_links(SUITE_LINKS_RELR_GNU -static-pie ${relr})
+      set(packs ${SUITE_LINKS_RELR_GNU})
     endif()
-    if(SUITE_LINKS_RELR_LLD)
-      list(APPEND SUITE_RUNTIME_LINK "LINKER:--pack-dyn-relocs=relr")
-    elseif(SUITE_LINKS_PACKED_RELOCS)
-      list(APPEND SUITE_RUNTIME_LINK "LINKER:-z,pack-relative-relocs")
+    if(packs)
+      list(APPEND SUITE_RUNTIME_LINK ${relr})
     endif()
   endif()
   # Sections nothing refers to left out: the runtime's parts that no program
